@@ -1,0 +1,127 @@
+// Opening and closing readers, and the commands of the opening handshake.
+#include <array>
+
+#include "commands.h"
+#include "exchange.h"
+#include "link_state.h"
+#include "port_table.h"
+#include "tqreader.h"
+
+namespace tq {
+
+std::int16_t probe_reader(std::int32_t dev, std::uint16_t& identity);
+
+namespace {
+
+constexpr std::array<std::int32_t, 6> kBaudRates{9600, 19200, 28800, 38400, 57600, 115200};
+constexpr std::int32_t kFallbackBaud = 9600;
+
+struct LinkProfile {
+  std::uint8_t mode;
+  std::size_t buffer_size;
+  PortTimeouts timeouts;
+  Parity parity;
+};
+
+constexpr LinkProfile kRs232{kLinkRs232, 2048, {700, 700, 700, 700, 700}, Parity::none};
+// A write on the bus gives up after 700 ms whatever its length.
+constexpr LinkProfile kRs485{kLinkRs485, 1024, {700, 700, 700, 0, 700}, Parity::mark};
+
+std::int32_t supported_baud(std::int32_t baud) {
+  for (std::int32_t rate : kBaudRates) {
+    if (rate == baud) return rate;
+  }
+  return kFallbackBaud;
+}
+
+std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, std::int32_t baud) {
+  link_mode = profile.mode;  // holds even when the opening fails
+  if (!is_port_number(port_number)) return TQ_ERR_PARAM;
+
+  OpenError error = OpenError::none;
+  SerialPort* port = platform().open_port(port_number, error);
+  if (port == nullptr) return error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
+
+  port->set_buffer_sizes(profile.buffer_size, profile.buffer_size);
+  port->set_timeouts(profile.timeouts);
+  LineSettings settings;
+  if (!port->read_settings(settings)) {
+    port->close();
+    return TQ_ERR_GET_SETTINGS;
+  }
+  settings.baud = supported_baud(baud);
+  settings.parity = profile.parity;
+  if (!port->apply_settings(settings)) {
+    port->close();
+    return TQ_ERR_SET_SETTINGS;
+  }
+
+  store_port(port_number, port);
+  const std::int32_t dev = handle_of(port_number);
+  const std::int16_t handshake =
+      profile.mode == kLinkRs232 ? tq_config(dev, 0, 0) : tq_reset(dev, 1);
+  std::uint16_t identity = 0;
+  const std::int32_t failure = handshake != TQ_OK                    ? TQ_ERR_OPEN
+                               : probe_reader(dev, identity) != TQ_OK ? TQ_ERR_NO_READER
+                                                                      : TQ_OK;
+  if (failure != TQ_OK) {
+    clear_port(port_number);
+    port->close();
+    return failure;
+  }
+  return dev;
+}
+
+}  // namespace
+
+std::int16_t probe_reader(std::int32_t dev, std::uint16_t& identity) {
+  if (std::int16_t result = send_frame(dev, cmd::kProbe, {})) return result;
+  FrameData data;
+  std::size_t received = 0;
+  if (std::int16_t result = receive_frame(dev, data, &received)) return result;
+  if (received < 2) return TQ_ERR_LINK;
+  identity = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+  return TQ_OK;
+}
+
+}  // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t tq_init(int16_t port, int32_t baud) { return open_reader(kRs232, port, baud); }
+
+TQ_API int32_t tq_init_485(int16_t port, int32_t baud) { return open_reader(kRs485, port, baud); }
+
+TQ_API int16_t tq_exit(int32_t dev) {
+  SerialPort& port = port_of(dev);
+  const bool was_open = is_open(dev);
+  if (was_open) clear_port(dev - kFirstHandle);
+  // The reader is not told; only the port is given back.
+  return was_open && port.close() ? TQ_OK : TQ_ERR_CLOSE;
+}
+
+TQ_API int16_t tq_set_addr(uint8_t addr) {
+  station_address = addr;
+  return TQ_OK;
+}
+
+TQ_API int16_t tq_config(int32_t dev, uint8_t b0, uint8_t b1) {
+  const std::array<std::uint8_t, 2> payload{b0, b1};
+  if (send_frame(dev, cmd::kConfig, payload) != TQ_OK) return TQ_ERR_LINK;
+  return receive_dropped(dev);
+}
+
+TQ_API int16_t tq_reset(int32_t dev, uint16_t value) {
+  const std::array<std::uint8_t, 2> payload{static_cast<std::uint8_t>(value),
+                                            static_cast<std::uint8_t>(value >> 8)};
+  return exchange(dev, cmd::kReset, payload);
+}
+
+TQ_API int32_t add_s(int32_t x) {
+  // Wraps at the top of the range instead of overflowing.
+  return static_cast<int32_t>(static_cast<uint32_t>(x) + 1U);
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// The common shape of a device function: send one request frame, and if the
+// reader took it, receive its answer. The export families build on these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "frame_link.h"
+
+namespace tq {
+
+// Receives an answer whose data the caller does not need.
+std::int16_t receive_dropped(std::int32_t dev);
+
+// Receives an answer whose data must be exactly dest.size() bytes. Any other
+// length is refused with -16 and dest is left untouched.
+std::int16_t receive_exact(std::int32_t dev, std::span<std::uint8_t> dest);
+
+// send_frame, then receive_dropped.
+std::int16_t exchange(std::int32_t dev, std::uint8_t command,
+                      std::span<const std::uint8_t> payload);
+
+// send_frame, then receive_frame into answer (at most answer.size() bytes).
+std::int16_t exchange(std::int32_t dev, std::uint8_t command,
+                      std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer,
+                      std::size_t* received);
+
+// send_frame, then receive_exact into answer.
+std::int16_t exchange_exact(std::int32_t dev, std::uint8_t command,
+                            std::span<const std::uint8_t> payload,
+                            std::span<std::uint8_t> answer);
+
+}  // namespace tq

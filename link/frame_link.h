@@ -1,0 +1,65 @@
+// The reader's frame link: every request is one frame sent inside an STX/DLE
+// handshake, with DLE stuffing, an XOR check byte and up to three tries, and
+// every answer one frame sent back the same way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "serial_port.h"
+
+namespace tq {
+
+inline constexpr std::uint8_t kStx = 0x02;
+inline constexpr std::uint8_t kEtx = 0x03;
+inline constexpr std::uint8_t kDle = 0x10;
+inline constexpr std::uint8_t kNak = 0x15;
+
+// A frame, sequence byte through check byte, fits 256 bytes, so a request's
+// payload and an answer's data hold at most 252 bytes.
+inline constexpr std::size_t kFrameSize = 256;
+inline constexpr std::size_t kMaxFrameData = kFrameSize - 4;
+
+using FrameData = std::array<std::uint8_t, kMaxFrameData>;
+
+inline constexpr std::uint32_t kByteWriteDeadlineMs = 550;
+inline constexpr std::uint32_t kByteReadDeadlineMs = 720;
+inline constexpr std::uint32_t kFrameByteDeadlineMs = 550;
+inline constexpr std::int32_t kWrongBytePauseMs = 720;
+inline constexpr int kTries = 3;
+
+// Waits at least ms milliseconds by the platform's clock, yielding the
+// processor between looks at it. A count of 0 or less returns at once.
+void wait_ms(std::int32_t ms);
+
+// One byte out within 550 ms: 0, -17 when nothing was taken, -65 on failure.
+std::int16_t write_byte_timed(SerialPort& port, std::uint8_t byte);
+// One byte in within 720 ms: the byte 0 to 255, -17 or -64.
+std::int16_t read_byte_timed(SerialPort& port);
+// As read_byte_timed with another deadline.
+std::int16_t read_byte_within(SerialPort& port, std::uint32_t deadline_ms);
+
+// One write (or read) for the whole block, under the port's own time-outs:
+// 0, -17 when fewer bytes moved, -65 (-64) when the transfer failed.
+std::int16_t write_block(std::int32_t dev, std::span<const std::uint8_t> bytes);
+std::int16_t read_block(SerialPort& port, std::span<std::uint8_t> dest);
+
+// RS-485: the station address under mark parity, its echo, then space parity
+// for the frame that follows. 0, -34, -17, -65 or -82.
+std::int16_t send_address_byte(SerialPort& port, std::uint8_t address);
+
+// Sends one request frame and waits until the reader has taken it. A payload
+// above 252 bytes is refused with -48 before anything is sent.
+std::int16_t send_frame(std::int32_t dev, std::uint8_t command,
+                        std::span<const std::uint8_t> payload);
+
+// Receives the answer frame to the last request. On status 0 its data are
+// copied to dest and their count stored in received; an answer whose data do
+// not fit dest is accepted on the line but refused with -16 and not copied.
+// A non-zero status comes back as 1 to 255 with nothing copied.
+std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest,
+                           std::size_t* received = nullptr);
+
+}  // namespace tq

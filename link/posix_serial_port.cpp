@@ -1,0 +1,129 @@
+#include "posix_serial_port.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "posix_line_settings.h"
+
+namespace tq::posix {
+namespace {
+
+std::uint64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// Waits for the descriptor to be ready until the deadline: 1 ready, 0 the
+// deadline passed, -1 failure.
+int wait_ready(int fd, short events, std::uint64_t deadline) {
+  for (;;) {
+    const std::uint64_t now = monotonic_ms();
+    if (now >= deadline) return 0;
+    pollfd watch{fd, events, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return -1;
+    if (ready > 0) return 1;
+  }
+}
+
+}  // namespace
+
+bool PosixSerialPort::open(const char* path, OpenError& error) {
+  error = OpenError::failed;
+  // Non-blocking, so a port without carrier does not hang the opening; every
+  // transfer waits in poll() instead. O_CLOEXEC keeps the lock out of children.
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EBUSY) error = OpenError::in_use;
+    return false;
+  }
+  // TIOCEXCL keeps other users out but not root; the lock refuses every
+  // second opening, also one from this same process.
+  ioctl(fd, TIOCEXCL);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) error = OpenError::in_use;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  error = OpenError::none;
+  return true;
+}
+
+void PosixSerialPort::set_buffer_sizes(std::size_t, std::size_t) {
+  // The tty layer sizes its own buffers; there is nothing to set.
+}
+
+void PosixSerialPort::set_timeouts(const PortTimeouts& timeouts) { timeouts_ = timeouts; }
+
+bool PosixSerialPort::read_settings(LineSettings& settings) {
+  return read_line_settings(fd_, settings);
+}
+
+bool PosixSerialPort::apply_settings(const LineSettings& settings) {
+  return apply_line_settings(fd_, settings);
+}
+
+void PosixSerialPort::purge() {
+  // Let our own last byte (the DLE that accepted an answer) go out first, so
+  // that only stale input is thrown away.
+  tcdrain(fd_);
+  tcflush(fd_, TCIOFLUSH);
+}
+
+std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
+  const std::uint64_t start = monotonic_ms();
+  const std::uint64_t total_deadline =
+      start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
+  std::size_t got = 0;
+  std::uint64_t last_byte = start;
+  while (got < dest.size()) {
+    std::uint64_t deadline = total_deadline;
+    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
+    const int ready = wait_ready(fd_, POLLIN, deadline);
+    if (ready < 0) return -1;
+    if (ready == 0) break;
+    const ssize_t moved = ::read(fd_, dest.data() + got, dest.size() - got);
+    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    // A hang-up (the other end of a pseudo-terminal went away) reads as 0.
+    if (moved <= 0) return -1;
+    got += static_cast<std::size_t>(moved);
+    last_byte = monotonic_ms();
+  }
+  return static_cast<std::int32_t>(got);
+}
+
+std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
+  const std::uint64_t deadline = monotonic_ms() +
+                                 std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
+                                 timeouts_.write_constant_ms;
+  std::size_t sent = 0;
+  while (sent < src.size()) {
+    const int ready = wait_ready(fd_, POLLOUT, deadline);
+    if (ready < 0) return -1;
+    if (ready == 0) break;
+    const ssize_t moved = ::write(fd_, src.data() + sent, src.size() - sent);
+    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (moved < 0) return -1;
+    sent += static_cast<std::size_t>(moved);
+  }
+  return static_cast<std::int32_t>(sent);
+}
+
+bool PosixSerialPort::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd >= 0 && ::close(fd) == 0;
+}
+
+}  // namespace tq::posix

@@ -1,0 +1,154 @@
+// The answer side of the frame link.
+#include <algorithm>
+
+#include "commands.h"
+#include "frame_link.h"
+#include "link_state.h"
+#include "port_table.h"
+#include "tqreader.h"
+
+namespace tq {
+namespace {
+
+// An answer frame as it came, unstuffed: sequence, status, length, data and
+// check byte. The length byte can announce up to 255 data bytes, more than
+// any destination holds; such a frame is still read whole so the line stays
+// in step, and refused afterwards.
+struct AnswerFrame {
+  std::array<std::uint8_t, 3 + 255 + 1> bytes{};
+  std::size_t size = 0;
+
+  std::uint8_t status() const { return bytes[1]; }
+  std::size_t data_length() const { return bytes[2]; }
+  std::span<const std::uint8_t> data() const { return {bytes.data() + 3, data_length()}; }
+};
+
+// How one pass over an answer ended.
+enum class Pass {
+  received,
+  stx_silent,    // nothing came where the reader's STX belongs
+  stx_wrong,     // another byte, or a failed read, came instead
+  byte_missing,  // a frame byte did not come within its deadline
+  bad_stuffing,  // a DLE inside the frame was not doubled
+  not_closed,    // the frame did not end with DLE ETX
+  bad_check,     // the check byte did not match
+  fatal,         // a port failure that ends the call at once
+};
+
+struct PassResult {
+  Pass pass;
+  std::int16_t code = TQ_OK;  // for Pass::fatal
+};
+
+// One unstuffed frame byte: its value, -17 when it did not come in time, -64
+// when the port failed, or kStuffingError.
+constexpr std::int16_t kStuffingError = -1000;
+
+std::int16_t read_frame_byte(SerialPort& port) {
+  const std::int16_t byte = read_byte_within(port, kFrameByteDeadlineMs);
+  if (byte != kDle) return byte;
+  const std::int16_t second = read_byte_within(port, kFrameByteDeadlineMs);
+  if (second < 0) return second;
+  return second == kDle ? std::int16_t{kDle} : kStuffingError;
+}
+
+PassResult after_stx_byte(std::int16_t byte) {
+  if (byte == kStx) return {Pass::received};
+  return {byte == TQ_ERR_TIMEOUT ? Pass::stx_silent : Pass::stx_wrong};
+}
+
+PassResult read_answer(SerialPort& port, AnswerFrame& frame, bool await_stx) {
+  if (await_stx) {
+    if (PassResult stx = after_stx_byte(read_byte_timed(port)); stx.pass != Pass::received) {
+      return stx;
+    }
+    if (last_command == cmd::kReadAll) {
+      // The raw card image comes between the reader's first STX and its second.
+      if (std::int16_t result = read_block(port, bulk_buffer)) return {Pass::fatal, result};
+      last_command = 0;  // a restart must not read the image again
+      if (PassResult stx = after_stx_byte(read_byte_timed(port)); stx.pass != Pass::received) {
+        return stx;
+      }
+    }
+  }
+  if (std::int16_t result = write_byte_timed(port, kDle)) return {Pass::fatal, result};
+
+  frame.size = 0;
+  std::size_t wanted = 3;
+  while (frame.size < wanted) {
+    const std::int16_t byte = read_frame_byte(port);
+    if (byte == TQ_ERR_READ) return {Pass::fatal, TQ_ERR_READ};
+    if (byte == TQ_ERR_TIMEOUT) return {Pass::byte_missing};
+    if (byte == kStuffingError) return {Pass::bad_stuffing};
+    frame.bytes[frame.size++] = static_cast<std::uint8_t>(byte);
+    if (frame.size == 3) wanted = 3 + frame.data_length() + 1;
+  }
+
+  const std::int16_t first = read_byte_timed(port);
+  const std::int16_t second = read_byte_timed(port);
+  if (first != kDle || second != kEtx) return {Pass::not_closed};
+
+  std::uint8_t check = 0;
+  for (std::size_t i = 0; i < frame.size; ++i) check ^= frame.bytes[i];
+  return {check == 0 ? Pass::received : Pass::bad_check};
+}
+
+}  // namespace
+
+std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest,
+                           std::size_t* received) {
+  SerialPort& port = port_of(dev);
+  AnswerFrame frame;
+  // After an update request the reader sends no STX: answer DLE at once. A
+  // restart waits for STX whatever the command was.
+  bool await_stx = last_command != cmd::kUpdate;
+
+  for (int attempt = 1;; ++attempt) {
+    const bool last_try = attempt == kTries;
+    const PassResult result = read_answer(port, frame, await_stx);
+    await_stx = true;
+
+    switch (result.pass) {
+      case Pass::received:
+        break;
+      case Pass::fatal:
+        return result.code;
+      case Pass::stx_silent:
+        if (last_try) return TQ_ERR_LINK;
+        continue;
+      case Pass::stx_wrong:
+        wait_ms(kWrongBytePauseMs);
+        if (last_try) return TQ_ERR_LINK;
+        continue;
+      case Pass::byte_missing:
+        if (last_try) return TQ_ERR_TIMEOUT;
+        write_byte_timed(port, kNak);  // the reader sends again whatever this returns
+        continue;
+      case Pass::bad_stuffing:
+        wait_ms(kWrongBytePauseMs);
+        write_byte_timed(port, kNak);
+        if (last_try) return TQ_ERR_LINK;
+        continue;
+      case Pass::not_closed:
+        if (last_try) return TQ_ERR_LINK;
+        write_byte_timed(port, kNak);
+        continue;
+      case Pass::bad_check: {
+        const std::int16_t nak = write_byte_timed(port, kNak);
+        if (last_try) return nak != TQ_OK ? nak : std::int16_t{TQ_ERR_LINK};
+        continue;
+      }
+    }
+    break;
+  }
+
+  if (std::int16_t result = write_byte_timed(port, kDle)) return result;
+  if (frame.status() != 0) return frame.status();
+  const std::span<const std::uint8_t> data = frame.data();
+  if (data.size() > dest.size()) return TQ_ERR_LINK;
+  std::copy(data.begin(), data.end(), dest.begin());
+  if (received != nullptr) *received = data.size();
+  return TQ_OK;
+}
+
+}  // namespace tq

@@ -1,0 +1,116 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tq::testing {
+
+void FakePort::send_to_host(std::span<const std::uint8_t> bytes, std::uint32_t delay_ms) {
+  std::uint32_t at = clock_.now() + delay_ms;
+  // Bytes never overtake each other.
+  if (!incoming_.empty()) at = std::max(at, incoming_.back().at_ms);
+  for (std::uint8_t value : bytes) incoming_.push_back({at, value});
+}
+
+std::vector<std::uint8_t> FakePort::host_values() const {
+  std::vector<std::uint8_t> values;
+  for (const LineByte& byte : written_) values.push_back(byte.value);
+  return values;
+}
+
+void FakePort::clear_log() {
+  written_.clear();
+  read_.clear();
+}
+
+void FakePort::set_buffer_sizes(std::size_t input, std::size_t output) {
+  input_buffer = input;
+  output_buffer = output;
+}
+
+bool FakePort::read_settings(LineSettings& out) {
+  if (fail_read_settings || !open) return false;
+  out = settings;
+  return true;
+}
+
+bool FakePort::apply_settings(const LineSettings& value) {
+  if (fail_apply_settings || !open) return false;
+  settings = value;
+  if (drops_stick_parity) {
+    settings.parity = Parity::none;
+    return value.parity == Parity::none;
+  }
+  applied.push_back(value);
+  return true;
+}
+
+void FakePort::purge() {
+  ++purges;
+  // Only what has already arrived is in the input buffer.
+  while (!incoming_.empty() && incoming_.front().at_ms <= clock_.now()) incoming_.pop_front();
+}
+
+std::int32_t FakePort::read(std::span<std::uint8_t> dest) {
+  if (fail_reads || !open) return -1;
+  const std::uint32_t start = clock_.now();
+  const std::uint32_t total_deadline = start + timeouts.read_per_byte_ms *
+                                                   static_cast<std::uint32_t>(dest.size()) +
+                                               timeouts.read_constant_ms;
+  std::size_t got = 0;
+  std::uint32_t last_byte = start;
+  while (got < dest.size()) {
+    std::uint32_t deadline = total_deadline;
+    if (got > 0) deadline = std::min(deadline, last_byte + timeouts.read_interval_ms);
+    if (incoming_.empty() || incoming_.front().at_ms > deadline) {
+      clock_.set(std::max(clock_.now(), deadline));
+      break;
+    }
+    const Incoming next = incoming_.front();
+    incoming_.pop_front();
+    clock_.set(std::max(clock_.now(), next.at_ms));
+    dest[got++] = next.value;
+    read_.push_back({clock_.now(), next.value, settings.parity});
+    last_byte = clock_.now();
+  }
+  return static_cast<std::int32_t>(got);
+}
+
+std::int32_t FakePort::write(std::span<const std::uint8_t> src) {
+  if (fail_writes || !open) return -1;
+  if (writes_take_nothing) {
+    clock_.advance(timeouts.write_per_byte_ms * static_cast<std::uint32_t>(src.size()) +
+                   timeouts.write_constant_ms);
+    return 0;
+  }
+  for (std::uint8_t value : src) {
+    written_.push_back({clock_.now(), value, settings.parity});
+    if (on_host_byte) on_host_byte(value, settings.parity);
+  }
+  return static_cast<std::int32_t>(src.size());
+}
+
+bool FakePort::close() {
+  const bool was_open = open;
+  open = false;
+  return was_open && !fail_close;
+}
+
+FakePlatform::FakePlatform() {
+  for (int i = 0; i < kPortCount; ++i) ports_.push_back(std::make_unique<FakePort>(clock));
+}
+
+SerialPort* FakePlatform::open_port(int port_number, OpenError& error) {
+  error = open_error[static_cast<std::size_t>(port_number)];
+  if (error != OpenError::none) return nullptr;
+  FakePort& fake = port(port_number);
+  if (fake.open) {
+    error = OpenError::in_use;
+    return nullptr;
+  }
+  fake.open = true;
+  opened.push_back(port_number);
+  return &fake;
+}
+
+}  // namespace tq::testing

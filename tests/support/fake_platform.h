@@ -1,0 +1,114 @@
+// A fake serial port and a virtual millisecond clock. Time passes only when
+// the library sleeps or waits on the port, by exactly the port's time-outs, so
+// every retry, pause and time-out can be checked to the millisecond at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "port_table.h"
+#include "serial_port.h"
+
+namespace tq::testing {
+
+class VirtualClock {
+ public:
+  std::uint32_t now() const { return now_; }
+  void advance(std::uint32_t ms) { now_ += ms; }
+  void set(std::uint32_t ms) { now_ = ms; }
+
+ private:
+  std::uint32_t now_ = 0;
+};
+
+// One byte on the line, as the library wrote it or as the reader sent it.
+struct LineByte {
+  std::uint32_t at_ms;
+  std::uint8_t value;
+  Parity parity;  // the port's parity when the byte went out
+};
+
+class FakePort final : public SerialPort {
+ public:
+  explicit FakePort(VirtualClock& clock) : clock_(clock) {}
+
+  // --- The reader's side -------------------------------------------------
+  // Called for every byte the library writes, with the parity in force.
+  std::function<void(std::uint8_t, Parity)> on_host_byte;
+  // Bytes the reader sends; each can be read from delay_ms after now.
+  void send_to_host(std::span<const std::uint8_t> bytes, std::uint32_t delay_ms = 0);
+  // Every byte the library wrote, and every byte it read, in order.
+  const std::vector<LineByte>& host_bytes() const { return written_; }
+  std::vector<std::uint8_t> host_values() const;
+  const std::vector<LineByte>& read_bytes() const { return read_; }
+  void clear_log();
+  std::size_t pending_input() const { return incoming_.size(); }
+
+  // --- Faults ---------------------------------------------------------------
+  bool fail_reads = false;
+  bool fail_writes = false;
+  bool writes_take_nothing = false;
+  bool fail_read_settings = false;
+  bool fail_apply_settings = false;
+  bool drops_stick_parity = false;  // applies none instead of mark or space
+  bool fail_close = false;
+
+  // --- What the library did -------------------------------------------------
+  bool open = false;
+  int purges = 0;
+  PortTimeouts timeouts{700, 700, 700, 700, 700};
+  std::size_t input_buffer = 0;
+  std::size_t output_buffer = 0;
+  LineSettings settings{};
+  std::vector<LineSettings> applied;  // every successful apply_settings
+
+  void set_buffer_sizes(std::size_t input, std::size_t output) override;
+  void set_timeouts(const PortTimeouts& value) override { timeouts = value; }
+  bool read_settings(LineSettings& out) override;
+  bool apply_settings(const LineSettings& value) override;
+  void purge() override;
+  std::int32_t read(std::span<std::uint8_t> dest) override;
+  std::int32_t write(std::span<const std::uint8_t> src) override;
+  bool close() override;
+
+ private:
+  struct Incoming {
+    std::uint32_t at_ms;
+    std::uint8_t value;
+  };
+  VirtualClock& clock_;
+  std::deque<Incoming> incoming_;
+  std::vector<LineByte> written_;
+  std::vector<LineByte> read_;
+};
+
+// Twenty fake ports behind the platform interface, and the virtual clock.
+class FakePlatform final : public Platform {
+ public:
+  FakePlatform();
+
+  VirtualClock clock;
+  FakePort& port(int port_number) { return *ports_[static_cast<std::size_t>(port_number)]; }
+
+  // Opening faults, by port number.
+  std::array<OpenError, kPortCount> open_error{};
+  std::vector<int> opened;  // port numbers, in the order the library opened them
+
+  SerialPort* open_port(int port_number, OpenError& error) override;
+  std::uint32_t now_ms() override { return clock.now(); }
+  void sleep_ms(std::uint32_t ms) override {
+    clock.advance(ms);
+    slept_ms += ms;
+  }
+  std::uint64_t slept_ms = 0;
+
+ private:
+  std::vector<std::unique_ptr<FakePort>> ports_;
+};
+
+}  // namespace tq::testing
