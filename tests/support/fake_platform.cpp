@@ -52,7 +52,7 @@ void FakePort::purge() {
 }
 
 std::int32_t FakePort::read(std::span<std::uint8_t> dest) {
-  if (fail_reads || !open) return -1;
+  if (fail_reads || fail_reads_after == 0 || !open) return -1;
   const std::uint32_t start = clock_.now();
   const std::uint32_t total_deadline = start + timeouts.read_per_byte_ms *
                                                    static_cast<std::uint32_t>(dest.size()) +
@@ -70,6 +70,7 @@ std::int32_t FakePort::read(std::span<std::uint8_t> dest) {
     incoming_.pop_front();
     clock_.set(std::max(clock_.now(), next.at_ms));
     dest[got++] = next.value;
+    if (fail_reads_after > 0) --fail_reads_after;
     read_.push_back({clock_.now(), next.value, settings.parity});
     last_byte = clock_.now();
   }

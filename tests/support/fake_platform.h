@@ -51,6 +51,7 @@ class FakePort final : public SerialPort {
 
   // --- Faults ---------------------------------------------------------------
   bool fail_reads = false;
+  int fail_reads_after = -1;  // reads fail once this many more bytes were read
   bool fail_writes = false;
   bool writes_take_nothing = false;
   bool fail_read_settings = false;

@@ -1,0 +1,291 @@
+// receive_frame: the answer frame, its checks, and what each failure costs in
+// tries, pauses and NAKs.
+#include <array>
+
+#include "commands.h"
+#include "frame_link.h"
+#include "reader_fixture.h"
+#include "tqreader.h"
+
+namespace tq::testing {
+namespace {
+
+class ReceiveFrameTest : public ReaderTest {
+ protected:
+  ReceiveFrameTest() { dest.fill(0xEE); }
+
+  std::int16_t receive() { return receive_frame(dev, dest, &received); }
+
+  int naks() const {
+    int count = 0;
+    for (std::uint8_t value : port.host_values()) count += value == kNak;
+    return count;
+  }
+
+  bool dest_untouched() const {
+    for (std::uint8_t byte : dest) {
+      if (byte != 0xEE) return false;
+    }
+    return true;
+  }
+
+  std::array<std::uint8_t, 16> dest{};
+  std::size_t received = 99;
+};
+
+TEST_F(ReceiveFrameTest, CopiesTheDataAndAcceptsTheFrame) {
+  reader.on_byte(kDle, answer_frame(0, Bytes{1, 2, 3}, 0x77)).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  ASSERT_EQ(receive(), TQ_OK);
+
+  EXPECT_EQ(received, 3u);
+  EXPECT_EQ(dest[0], 1);
+  EXPECT_EQ(dest[2], 3);
+  EXPECT_EQ(dest[3], 0xEE);
+  EXPECT_EQ(port.host_values(), (Bytes{kDle, kDle}));
+}
+
+TEST_F(ReceiveFrameTest, ReaderStatusIsAcceptedAndReturnedWithNothingCopied) {
+  reader.on_byte(kDle, answer_frame(5, Bytes{1, 2})).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), 5);
+
+  EXPECT_TRUE(dest_untouched());
+  EXPECT_EQ(received, 99u);
+}
+
+TEST_F(ReceiveFrameTest, DoubledDleInTheDataIsOneByte) {
+  reader.on_byte(kDle, answer_frame(0, Bytes{0x10, 0x20})).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  ASSERT_EQ(receive(), TQ_OK);
+
+  EXPECT_EQ(received, 2u);
+  EXPECT_EQ(dest[0], 0x10);
+  EXPECT_EQ(dest[1], 0x20);
+}
+
+TEST_F(ReceiveFrameTest, AnswerThatDoesNotFitIsAcceptedButRefused) {
+  reader.on_byte(kDle, answer_frame(0, Bytes(17, 0x01))).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_ERR_LINK);
+
+  EXPECT_TRUE(dest_untouched());
+  EXPECT_EQ(reader.steps_left(), 0u);
+}
+
+TEST_F(ReceiveFrameTest, LengthAboveTheFrameIsReadWholeAndRefused) {
+  // 255 data bytes: more than any frame buffer of the library holds.
+  FrameData big{};
+  reader.on_byte(kDle, answer_frame(0, Bytes(255, 0x01))).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive_frame(dev, big), TQ_ERR_LINK);
+
+  EXPECT_EQ(reader.steps_left(), 0u);
+}
+
+TEST_F(ReceiveFrameTest, BadCheckThreeTimesDrawsThreeNaks) {
+  const Bytes data{1, 2};
+  reader.on_byte(kDle, answer_frame_bad_check(0, data))
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, answer_frame_bad_check(0, data))
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, answer_frame_bad_check(0, data))
+      .on_byte(kNak);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_ERR_LINK);
+
+  EXPECT_EQ(naks(), 3);
+  EXPECT_EQ(platform.slept_ms, 0u);
+  EXPECT_TRUE(dest_untouched());
+}
+
+TEST_F(ReceiveFrameTest, BadCheckThenGoodAnswerSucceeds) {
+  reader.on_byte(kDle, answer_frame_bad_check(0, Bytes{9}))
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, answer_frame(0, Bytes{9}))
+      .on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  ASSERT_EQ(receive(), TQ_OK);
+  EXPECT_EQ(dest[0], 9);
+}
+
+TEST_F(ReceiveFrameTest, StuffingErrorPausesAndNaksEvenOnTheThirdTry) {
+  // A DLE followed by ETX inside the counted data.
+  const Bytes broken{0x00, 0x00, 0x02, kDle, kEtx};
+  reader.on_byte(kDle, broken)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, broken)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, broken)
+      .on_byte(kNak);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_ERR_LINK);
+
+  EXPECT_EQ(naks(), 3);
+  EXPECT_EQ(platform.slept_ms, 3 * 720u);
+}
+
+TEST_F(ReceiveFrameTest, MissingFrameBytesNakTwiceThenTimeOut) {
+  const Bytes cut{0x00, 0x00, 0x04, 0x01};  // announces four data bytes, sends one
+  reader.on_byte(kDle, cut)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, cut)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, cut);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_ERR_TIMEOUT);
+
+  EXPECT_EQ(naks(), 2);
+  EXPECT_EQ(platform.slept_ms, 0u);
+}
+
+TEST_F(ReceiveFrameTest, FrameNotClosedByDleEtxNaksUntilTheLastTry) {
+  Bytes unclosed = answer_frame(0, Bytes{1});
+  unclosed.back() = 0x04;  // DLE EOT
+  reader.on_byte(kDle, unclosed)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, unclosed)
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, unclosed);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_ERR_LINK);
+
+  EXPECT_EQ(naks(), 2);
+}
+
+TEST_F(ReceiveFrameTest, SequenceByteOfTheAnswerIsNotCompared) {
+  frame_sequence = 3;
+  reader.on_byte(kDle, answer_frame(0, Bytes{1}, 0xC8)).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  EXPECT_EQ(receive(), TQ_OK);
+}
+
+TEST_F(ReceiveFrameTest, WaitingForStxSilenceCostsNoPauseOtherBytesDo) {
+  struct Case {
+    const char* name;
+    Bytes before_stx;  // what the reader sends where STX belongs, per try
+    std::int16_t result;
+    std::uint32_t paused_ms;
+  };
+  const Case cases[] = {
+      {"silent", {}, TQ_ERR_LINK, 0},
+      {"wrong byte", {0x55, 0x55, 0x55}, TQ_ERR_LINK, 3 * 720},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    use_platform(&fresh);
+    FakePort& other = fresh.port(1);
+    other.open = true;
+    store_port(1, &other);
+    ScriptedReader silent(other);
+    other.send_to_host(c.before_stx);
+
+    EXPECT_EQ(receive_frame(81, dest), c.result) << c.name;
+    EXPECT_EQ(fresh.slept_ms, c.paused_ms) << c.name;
+    EXPECT_TRUE(other.host_bytes().empty()) << c.name;
+
+    clear_port(1);
+    use_platform(&platform);
+  }
+}
+
+TEST_F(ReceiveFrameTest, FailedReadsWaitingForStxAreTriesWithPauses) {
+  port.fail_reads = true;
+
+  EXPECT_EQ(receive(), TQ_ERR_LINK);
+
+  EXPECT_EQ(platform.slept_ms, 3 * 720u);
+}
+
+TEST_F(ReceiveFrameTest, FailedReadInsideTheFrameEndsTheCallAtOnce) {
+  reader.on_byte(kDle, answer_frame(0, Bytes{1, 2, 3}));
+  port.send_to_host(Bytes{kStx});
+  port.fail_reads_after = 3;  // STX, sequence, status
+
+  EXPECT_EQ(receive(), TQ_ERR_READ);
+
+  EXPECT_EQ(naks(), 0);
+  EXPECT_EQ(platform.slept_ms, 0u);
+}
+
+TEST_F(ReceiveFrameTest, ReadAllTakesTheRawImageBeforeTheSecondStx) {
+  last_command = cmd::kReadAll;
+  Bytes image(1024);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+  Bytes line{kStx};
+  line.insert(line.end(), image.begin(), image.end());
+  line.push_back(kStx);
+  port.send_to_host(line);
+  reader.on_byte(kDle, answer_frame(0, {})).on_byte(kDle);
+
+  ASSERT_EQ(receive(), TQ_OK);
+
+  EXPECT_EQ(Bytes(bulk_buffer.begin(), bulk_buffer.end()), image);
+  EXPECT_EQ(last_command, 0);
+  EXPECT_EQ(port.host_values(), (Bytes{kDle, kDle}));
+}
+
+TEST_F(ReceiveFrameTest, ReadAllRestartWaitsForStxAndReadsNoSecondImage) {
+  last_command = cmd::kReadAll;
+  Bytes line{kStx};
+  line.resize(1 + 1024, 0x33);
+  line.push_back(kStx);
+  port.send_to_host(line);
+  reader.on_byte(kDle, answer_frame_bad_check(0, {}))
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, answer_frame(0, {}))
+      .on_byte(kDle);
+
+  ASSERT_EQ(receive(), TQ_OK);
+
+  EXPECT_EQ(bulk_buffer[0], 0x33);
+  EXPECT_EQ(reader.steps_left(), 0u);
+}
+
+TEST_F(ReceiveFrameTest, ShortRawImageEndsTheCallAtOnce) {
+  last_command = cmd::kReadAll;
+  Bytes line{kStx};
+  line.resize(1 + 100, 0x33);
+  port.send_to_host(line);
+
+  EXPECT_EQ(receive(), TQ_ERR_TIMEOUT);
+
+  EXPECT_TRUE(port.host_bytes().empty());
+}
+
+TEST_F(ReceiveFrameTest, UpdateAnswerBeginsWithOurDle) {
+  last_command = cmd::kUpdate;
+  reader.on_byte(kDle, answer_frame(0, {})).on_byte(kDle);
+
+  ASSERT_EQ(receive(), TQ_OK);
+
+  ASSERT_FALSE(port.host_bytes().empty());
+  EXPECT_EQ(port.host_bytes().front().value, kDle);
+  EXPECT_EQ(port.host_bytes().front().at_ms, 0u);
+  EXPECT_TRUE(port.read_bytes().front().value == 0x00);  // the frame, no STX before it
+}
+
+TEST_F(ReceiveFrameTest, UpdateRestartWaitsForStx) {
+  last_command = cmd::kUpdate;
+  reader.on_byte(kDle, answer_frame_bad_check(0, {}))
+      .on_byte(kNak, {kStx})
+      .on_byte(kDle, answer_frame(0, {}))
+      .on_byte(kDle);
+
+  EXPECT_EQ(receive(), TQ_OK);
+  EXPECT_EQ(reader.steps_left(), 0u);
+}
+
+}  // namespace
+}  // namespace tq::testing
