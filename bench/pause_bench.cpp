@@ -11,6 +11,10 @@ void BM_Pause720ms(benchmark::State& state) {
   for (auto _ : state) tq::wait_ms(tq::kWrongBytePauseMs);
 }
 // Wall time and the process's processor time side by side.
-BENCHMARK(BM_Pause720ms)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Pause720ms)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

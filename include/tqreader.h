@@ -25,22 +25,24 @@ extern "C" {
 
 /* Status codes. The reader's own non-zero status bytes come back as 1 to 255. */
 #define TQ_OK 0
-#define TQ_ERR_INVALID (-1)        /* light state not 0 or 1; no valid 16-bit value record */
-#define TQ_ERR_LINK (-16)          /* frame exchange failed on all three tries, or its answer did not fit */
-#define TQ_ERR_TIMEOUT (-17)       /* time-out on the line, or a short block transfer */
-#define TQ_ERR_OPEN (-32)          /* opening the port failed, or the opening handshake failed */
-#define TQ_ERR_GET_SETTINGS (-33)  /* reading the port's line settings failed */
-#define TQ_ERR_SET_SETTINGS (-34)  /* applying the port's line settings or parity failed */
-#define TQ_ERR_CLOSE (-35)         /* closing the port failed */
-#define TQ_ERR_IN_USE (-36)        /* the port is in use */
-#define TQ_ERR_PARAM (-48)         /* a parameter is out of range, or a hex or clock text is malformed */
-#define TQ_ERR_CHECK (-49)         /* value data failed its check, or a display text or position is invalid */
-#define TQ_ERR_READ (-64)          /* a read on the port failed */
-#define TQ_ERR_WRITE (-65)         /* a write on the port failed */
-#define TQ_ERR_VALUE_LOW (-80)     /* the value block holds less than the amount to subtract */
-#define TQ_ERR_LRC (-81)           /* a T=1 answer block failed its LRC check */
-#define TQ_ERR_ADDRESS_ECHO (-82)  /* the RS-485 station did not echo its address byte */
-#define TQ_ERR_NO_READER (-115)    /* the reader did not answer the identification probe */
+#define TQ_ERR_INVALID (-1) /* light state not 0 or 1; no valid 16-bit value record */
+#define TQ_ERR_LINK (-16)   /* frame exchange failed on all three tries, or its answer did not fit \
+                             */
+#define TQ_ERR_TIMEOUT (-17)      /* time-out on the line, or a short block transfer */
+#define TQ_ERR_OPEN (-32)         /* opening the port failed, or the opening handshake failed */
+#define TQ_ERR_GET_SETTINGS (-33) /* reading the port's line settings failed */
+#define TQ_ERR_SET_SETTINGS (-34) /* applying the port's line settings or parity failed */
+#define TQ_ERR_CLOSE (-35)        /* closing the port failed */
+#define TQ_ERR_IN_USE (-36)       /* the port is in use */
+#define TQ_ERR_PARAM (-48) /* a parameter is out of range, or a hex or clock text is malformed */
+#define TQ_ERR_CHECK \
+  (-49) /* value data failed its check, or a display text or position is invalid */
+#define TQ_ERR_READ (-64)         /* a read on the port failed */
+#define TQ_ERR_WRITE (-65)        /* a write on the port failed */
+#define TQ_ERR_VALUE_LOW (-80)    /* the value block holds less than the amount to subtract */
+#define TQ_ERR_LRC (-81)          /* a T=1 answer block failed its LRC check */
+#define TQ_ERR_ADDRESS_ECHO (-82) /* the RS-485 station did not echo its address byte */
+#define TQ_ERR_NO_READER (-115)   /* the reader did not answer the identification probe */
 
 /* Opening, closing, configuration (device handle = port number + 80). */
 TQ_API int32_t tq_init(int16_t port, int32_t baud);

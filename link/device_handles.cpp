@@ -61,7 +61,7 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
   const std::int16_t handshake =
       profile.mode == kLinkRs232 ? tq_config(dev, 0, 0) : tq_reset(dev, 1);
   std::uint16_t identity = 0;
-  const std::int32_t failure = handshake != TQ_OK                    ? TQ_ERR_OPEN
+  const std::int32_t failure = handshake != TQ_OK                     ? TQ_ERR_OPEN
                                : probe_reader(dev, identity) != TQ_OK ? TQ_ERR_NO_READER
                                                                       : TQ_OK;
   if (failure != TQ_OK) {
@@ -90,9 +90,13 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t tq_init(int16_t port, int32_t baud) { return open_reader(kRs232, port, baud); }
+TQ_API int32_t tq_init(int16_t port, int32_t baud) {
+  return open_reader(kRs232, port, baud);
+}
 
-TQ_API int32_t tq_init_485(int16_t port, int32_t baud) { return open_reader(kRs485, port, baud); }
+TQ_API int32_t tq_init_485(int16_t port, int32_t baud) {
+  return open_reader(kRs485, port, baud);
+}
 
 TQ_API int16_t tq_exit(int32_t dev) {
   SerialPort& port = port_of(dev);

@@ -26,16 +26,14 @@ std::int16_t exchange(std::int32_t dev, std::uint8_t command,
   return receive_dropped(dev);
 }
 
-std::int16_t exchange(std::int32_t dev, std::uint8_t command,
-                      std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer,
-                      std::size_t* received) {
+std::int16_t exchange(std::int32_t dev, std::uint8_t command, std::span<const std::uint8_t> payload,
+                      std::span<std::uint8_t> answer, std::size_t* received) {
   if (std::int16_t result = send_frame(dev, command, payload)) return result;
   return receive_frame(dev, answer, received);
 }
 
 std::int16_t exchange_exact(std::int32_t dev, std::uint8_t command,
-                            std::span<const std::uint8_t> payload,
-                            std::span<std::uint8_t> answer) {
+                            std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer) {
   if (std::int16_t result = send_frame(dev, command, payload)) return result;
   return receive_exact(dev, answer);
 }

@@ -22,13 +22,11 @@ std::int16_t exchange(std::int32_t dev, std::uint8_t command,
                       std::span<const std::uint8_t> payload);
 
 // send_frame, then receive_frame into answer (at most answer.size() bytes).
-std::int16_t exchange(std::int32_t dev, std::uint8_t command,
-                      std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer,
-                      std::size_t* received);
+std::int16_t exchange(std::int32_t dev, std::uint8_t command, std::span<const std::uint8_t> payload,
+                      std::span<std::uint8_t> answer, std::size_t* received);
 
 // send_frame, then receive_exact into answer.
 std::int16_t exchange_exact(std::int32_t dev, std::uint8_t command,
-                            std::span<const std::uint8_t> payload,
-                            std::span<std::uint8_t> answer);
+                            std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer);
 
 }  // namespace tq

@@ -7,8 +7,12 @@ Platform* installed = nullptr;
 
 }  // namespace
 
-Platform& platform() { return installed != nullptr ? *installed : system_platform(); }
+Platform& platform() {
+  return installed != nullptr ? *installed : system_platform();
+}
 
-void use_platform(Platform* replacement) { installed = replacement; }
+void use_platform(Platform* replacement) {
+  installed = replacement;
+}
 
 }  // namespace tq

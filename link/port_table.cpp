@@ -34,12 +34,16 @@ SerialPort& port_of(std::int32_t dev) {
   return port != nullptr ? *port : closed_port;
 }
 
-bool is_open(std::int32_t dev) { return slot_of(dev) != nullptr; }
+bool is_open(std::int32_t dev) {
+  return slot_of(dev) != nullptr;
+}
 
 void store_port(int port_number, SerialPort* port) {
   if (is_port_number(port_number)) port_table[static_cast<std::size_t>(port_number)] = port;
 }
 
-void clear_port(int port_number) { store_port(port_number, nullptr); }
+void clear_port(int port_number) {
+  store_port(port_number, nullptr);
+}
 
 }  // namespace tq

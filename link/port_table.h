@@ -14,7 +14,9 @@ inline constexpr std::int32_t kFirstHandle = 80;
 constexpr bool is_port_number(int port_number) {
   return port_number >= 0 && port_number < kPortCount;
 }
-constexpr std::int32_t handle_of(int port_number) { return kFirstHandle + port_number; }
+constexpr std::int32_t handle_of(int port_number) {
+  return kFirstHandle + port_number;
+}
 
 // The port of a device handle. A handle outside 80 to 99, or one whose slot is
 // empty, gives a port on which every operation fails.

@@ -1,20 +1,25 @@
 #include "posix_line_settings.h"
 
 #include <asm/termbits.h>
-#include <cerrno>
 #include <sys/ioctl.h>
+#include <cerrno>
 
 namespace tq::posix {
 namespace {
 
-bool get(int fd, termios2& tio) { return ioctl(fd, TCGETS2, &tio) == 0; }
+bool get(int fd, termios2& tio) {
+  return ioctl(fd, TCGETS2, &tio) == 0;
+}
 
 // Mark and space parity are stick parity: PARENB with CMSPAR, PARODD for mark.
 tcflag_t parity_flags(Parity parity) {
   switch (parity) {
-    case Parity::mark: return PARENB | CMSPAR | PARODD;
-    case Parity::space: return PARENB | CMSPAR;
-    case Parity::none: break;
+    case Parity::mark:
+      return PARENB | CMSPAR | PARODD;
+    case Parity::space:
+      return PARENB | CMSPAR;
+    case Parity::none:
+      break;
   }
   return 0;
 }
@@ -46,14 +51,15 @@ bool apply_line_settings(int fd, const LineSettings& settings) {
   termios2 tio{};
   if (!get(fd, tio)) return false;
 
-  tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT) | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR |
-                   CRTSCTS);
-  tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | CS8 | CREAD | CLOCAL | parity_flags(settings.parity);
+  tio.c_cflag &=
+      ~(CBAUD | (CBAUD << IBSHIFT) | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+  tio.c_cflag |=
+      BOTHER | (BOTHER << IBSHIFT) | CS8 | CREAD | CLOCAL | parity_flags(settings.parity);
   tio.c_ispeed = static_cast<speed_t>(settings.baud);
   tio.c_ospeed = static_cast<speed_t>(settings.baud);
   // Raw mode: every byte value passes unchanged, no XON/XOFF, no echo.
-  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                   IXANY);
+  tio.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
   tio.c_oflag &= ~OPOST;
   tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cc[VMIN] = 1;

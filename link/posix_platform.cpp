@@ -1,9 +1,9 @@
 // The system's own platform on POSIX: ports by device name, CLOCK_MONOTONIC.
+#include <time.h>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <time.h>
 
 #include "port_table.h"
 #include "posix_serial_port.h"

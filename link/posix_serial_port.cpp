@@ -1,7 +1,5 @@
 #include "posix_serial_port.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -9,6 +7,8 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "posix_line_settings.h"
 
@@ -29,7 +29,8 @@ int wait_ready(int fd, short events, std::uint64_t deadline) {
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline) return 0;
     pollfd watch{fd, events, 0};
-    const int ready = poll(&watch, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
+    const int ready =
+        poll(&watch, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return -1;
     if (ready > 0) return 1;
@@ -64,7 +65,9 @@ void PosixSerialPort::set_buffer_sizes(std::size_t, std::size_t) {
   // The tty layer sizes its own buffers; there is nothing to set.
 }
 
-void PosixSerialPort::set_timeouts(const PortTimeouts& timeouts) { timeouts_ = timeouts; }
+void PosixSerialPort::set_timeouts(const PortTimeouts& timeouts) {
+  timeouts_ = timeouts;
+}
 
 bool PosixSerialPort::read_settings(LineSettings& settings) {
   return read_line_settings(fd_, settings);

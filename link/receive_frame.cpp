@@ -95,8 +95,7 @@ PassResult read_answer(SerialPort& port, AnswerFrame& frame, bool await_stx) {
 
 }  // namespace
 
-std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest,
-                           std::size_t* received) {
+std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest, std::size_t* received) {
   SerialPort& port = port_of(dev);
   AnswerFrame frame;
   // After an update request the reader sends no STX: answer DLE at once. A

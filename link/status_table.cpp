@@ -5,7 +5,10 @@
 namespace tq {
 namespace {
 
-#define TQ_STATUS(code, meaning) StatusInfo{code, #code, meaning}
+#define TQ_STATUS(code, meaning) \
+  StatusInfo {                   \
+    code, #code, meaning         \
+  }
 
 constexpr std::array kStatusTable{
     TQ_STATUS(TQ_OK, "success"),
@@ -14,8 +17,9 @@ constexpr std::array kStatusTable{
               "the frame exchange with the reader failed on all three tries, or its answer did "
               "not fit"),
     TQ_STATUS(TQ_ERR_TIMEOUT, "time-out on the line, or a block transfer moved fewer bytes"),
-    TQ_STATUS(TQ_ERR_OPEN, "the port could not be opened, or the reader did not take the opening "
-                           "handshake"),
+    TQ_STATUS(TQ_ERR_OPEN,
+              "the port could not be opened, or the reader did not take the opening "
+              "handshake"),
     TQ_STATUS(TQ_ERR_GET_SETTINGS, "reading the port's line settings failed"),
     TQ_STATUS(TQ_ERR_SET_SETTINGS, "applying the port's line settings or parity failed"),
     TQ_STATUS(TQ_ERR_CLOSE, "closing the port failed"),
@@ -43,7 +47,9 @@ const StatusInfo* find(int code) {
 
 }  // namespace
 
-std::span<const StatusInfo> status_table() { return kStatusTable; }
+std::span<const StatusInfo> status_table() {
+  return kStatusTable;
+}
 
 const char* status_name(int code) {
   if (const StatusInfo* info = find(code)) return info->name;

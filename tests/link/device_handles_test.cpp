@@ -65,7 +65,8 @@ TEST_F(OpeningTest, Rs232OpeningSendsConfigThenProbe) {
 
 TEST_F(OpeningTest, Rs485OpeningResetsTheAddressedStation) {
   tq_set_addr(0x05);
-  ScriptedReader& reader = *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
+  ScriptedReader& reader =
+      *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.echo_address(0x05).answer(0).echo_address(0x05).answer(0, {0, 0});
 
   ASSERT_EQ(tq_init_485(0, 115200), 80);
@@ -84,8 +85,8 @@ TEST_F(OpeningTest, Rs485OpeningResetsTheAddressedStation) {
 
 TEST_F(OpeningTest, UnlistedBaudRatesFallBackTo9600) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
-      {9600, 9600},  {19200, 19200}, {28800, 28800},  {38400, 38400},
-      {57600, 57600}, {115200, 115200}, {0, 9600}, {4800, 9600}, {-9600, 9600}};
+      {9600, 9600},     {19200, 19200}, {28800, 28800}, {38400, 38400}, {57600, 57600},
+      {115200, 115200}, {0, 9600},      {4800, 9600},   {-9600, 9600}};
   for (const auto& [asked, set] : cases) {
     willing_reader(0);
     ASSERT_EQ(tq_init(0, asked), 80);
@@ -145,7 +146,8 @@ TEST_F(OpeningTest, SecondOpeningOfAnOpenPortIsRefused) {
 }
 
 TEST_F(OpeningTest, SilentReaderFailsTheHandshakeAndFreesThePort) {
-  ScriptedReader& reader = *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
+  ScriptedReader& reader =
+      *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.on_byte(kStx).on_byte(kStx).on_byte(kStx);
 
   EXPECT_EQ(tq_init(0, 9600), TQ_ERR_OPEN);
@@ -157,7 +159,8 @@ TEST_F(OpeningTest, SilentReaderFailsTheHandshakeAndFreesThePort) {
 }
 
 TEST_F(OpeningTest, ReaderStatusInTheHandshakeFailsTheOpening) {
-  ScriptedReader& reader = *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
+  ScriptedReader& reader =
+      *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.answer(3);
 
   EXPECT_EQ(tq_init(0, 9600), TQ_ERR_OPEN);
@@ -165,7 +168,8 @@ TEST_F(OpeningTest, ReaderStatusInTheHandshakeFailsTheOpening) {
 }
 
 TEST_F(OpeningTest, UnansweredProbeGivesNoReader) {
-  ScriptedReader& reader = *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
+  ScriptedReader& reader =
+      *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.answer(0).answer(1);
 
   EXPECT_EQ(tq_init(0, 9600), TQ_ERR_NO_READER);

@@ -54,9 +54,9 @@ void FakePort::purge() {
 std::int32_t FakePort::read(std::span<std::uint8_t> dest) {
   if (fail_reads || fail_reads_after == 0 || !open) return -1;
   const std::uint32_t start = clock_.now();
-  const std::uint32_t total_deadline = start + timeouts.read_per_byte_ms *
-                                                   static_cast<std::uint32_t>(dest.size()) +
-                                               timeouts.read_constant_ms;
+  const std::uint32_t total_deadline =
+      start + timeouts.read_per_byte_ms * static_cast<std::uint32_t>(dest.size()) +
+      timeouts.read_constant_ms;
   std::size_t got = 0;
   std::uint32_t last_byte = start;
   while (got < dest.size()) {

@@ -39,8 +39,7 @@ Bytes closed(Bytes frame) {
 
 }  // namespace
 
-Bytes answer_frame(std::uint8_t status, std::span<const std::uint8_t> data,
-                   std::uint8_t sequence) {
+Bytes answer_frame(std::uint8_t status, std::span<const std::uint8_t> data, std::uint8_t sequence) {
   return closed(raw_answer(status, data, sequence));
 }
 
@@ -55,7 +54,9 @@ ScriptedReader::ScriptedReader(FakePort& port) : port_(port) {
   port_.on_host_byte = [this](std::uint8_t value, Parity) { take(value); };
 }
 
-ScriptedReader::~ScriptedReader() { port_.on_host_byte = nullptr; }
+ScriptedReader::~ScriptedReader() {
+  port_.on_host_byte = nullptr;
+}
 
 ScriptedReader& ScriptedReader::on_byte(std::uint8_t expected, Bytes reply,
                                         std::uint32_t delay_ms) {

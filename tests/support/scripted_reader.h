@@ -84,7 +84,7 @@ class ScriptedReader {
   std::vector<Request> requests_;
   std::vector<Bytes> raw_blocks_;
   std::vector<std::string> unexpected_;
-  Bytes collected_;     // frame or raw bytes so far
+  Bytes collected_;  // frame or raw bytes so far
   bool after_dle_ = false;
 };
 

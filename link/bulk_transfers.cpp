@@ -1,0 +1,107 @@
+// Bulk transfers of the whole card image, outside the frames: reading it
+// (the raw block comes ahead of the answer), writing it in acknowledged
+// chunks, and collecting what the reader sends in its automatic mode. Also the
+// update command, whose answer comes without the reader's STX.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "commands.h"
+#include "exchange.h"
+#include "frame_link.h"
+#include "hex_text.h"
+#include "link_state.h"
+#include "port_table.h"
+#include "tqreader.h"
+
+namespace tq {
+namespace {
+
+using CardImage = std::array<std::uint8_t, kBulkSize>;
+using ImageSpan = std::span<std::uint8_t, kBulkSize>;
+using ConstImageSpan = std::span<const std::uint8_t, kBulkSize>;
+using ImageText = std::span<char, 2 * kBulkSize + 1>;
+
+// The reader acknowledges each 64-byte chunk of an image with ETX.
+constexpr std::size_t kChunkSize = 64;
+// Lets the reader get ready for the chunks after it took the write request.
+constexpr std::uint32_t kBeforeChunksMs = 100;
+
+std::int16_t read_all(std::int32_t dev, ImageSpan image) {
+  const std::array<std::uint8_t, 1> payload{0x00};
+  if (std::int16_t result = send_frame(dev, cmd::kReadAll, payload)) return result;
+  // receive_frame reads the raw image into bulk_buffer before the answer.
+  if (std::int16_t result = receive_dropped(dev)) return result;
+  std::copy(bulk_buffer.begin(), bulk_buffer.end(), image.begin());
+  return TQ_OK;
+}
+
+std::int16_t read_auto(std::int32_t dev, ImageSpan image) {
+  return read_block(port_of(dev), image);
+}
+
+std::int16_t write_all(std::int32_t dev, ConstImageSpan image) {
+  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(dev)};
+  if (std::int16_t result = send_frame(dev, cmd::kWriteAll, payload)) return result;
+  platform().sleep_ms(kBeforeChunksMs);
+  for (std::size_t at = 0; at < image.size(); at += kChunkSize) {
+    if (std::int16_t result = write_block(dev, image.subspan(at, kChunkSize))) return result;
+    if (read_byte_timed(port_of(dev)) != kEtx) {
+      // The reader stopped taking chunks and goes straight to its answer,
+      // without the STX: accept it at once.
+      last_command = cmd::kUpdate;
+      break;
+    }
+  }
+  return receive_dropped(dev);
+}
+
+std::int16_t image_to_text(std::int16_t result, const CardImage& image, char* text) {
+  if (result != TQ_OK) return result;
+  bytes_to_hex(image, ImageText(text, ImageText::extent));
+  return TQ_OK;
+}
+
+}  // namespace
+}  // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int16_t tq_update(int32_t dev) {
+  const std::array<std::uint8_t, 2> payload{0x00, 0x00};
+  if (send_frame(dev, cmd::kUpdate, payload) != TQ_OK) return TQ_ERR_LINK;
+  return receive_dropped(dev);
+}
+
+TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image) {
+  return read_all(dev, ImageSpan(image, kBulkSize));
+}
+
+TQ_API int16_t tq_read_allhex(int32_t dev, char* text) {
+  CardImage image;
+  return image_to_text(read_all(dev, image), image, text);
+}
+
+TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image) {
+  return read_auto(dev, ImageSpan(image, kBulkSize));
+}
+
+TQ_API int16_t tq_read_autohex(int32_t dev, char* text) {
+  CardImage image;
+  return image_to_text(read_auto(dev, image), image, text);
+}
+
+TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image) {
+  return write_all(dev, ConstImageSpan(image, kBulkSize));
+}
+
+TQ_API int16_t tq_write_allhex(int32_t dev, const char* text) {
+  CardImage image;
+  if (hex_to_bytes(text, 2 * kBulkSize, image) != TQ_OK) return TQ_ERR_PARAM;
+  return write_all(dev, image);
+}
+
+}  // extern "C"
