@@ -1,0 +1,40 @@
+// The one-byte settings the reader keeps in its EEPROM. Each is a one-byte
+// EEPROM write at its cell, the same frame swr_alleeprom sends for it; the
+// library passes the value unchanged.
+#include <span>
+
+#include "eeprom_map.h"
+#include "eeprom_transfer.h"
+#include "tqreader.h"
+
+using namespace tq;
+
+namespace {
+
+std::int16_t store_setting(std::int32_t dev, std::uint16_t cell, std::uint8_t value) {
+  return write_eeprom(dev, cell, std::span<const std::uint8_t>(&value, 1));
+}
+
+}  // namespace
+
+extern "C" {
+
+// The library's own station address (tq_set_addr) stays as it is: the caller
+// renumbers both when it moves a reader on the bus.
+TQ_API int16_t tq_change_addr(int32_t dev, uint8_t addr) {
+  return store_setting(dev, kStationAddressCell, addr);
+}
+
+TQ_API int16_t tq_disp_mode(int32_t dev, uint8_t mode) {
+  return store_setting(dev, kDisplayModeCell, mode);
+}
+
+TQ_API int16_t tq_setbright(int32_t dev, uint8_t level) {
+  return store_setting(dev, kBrightnessCell, level);
+}
+
+TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode) {
+  return store_setting(dev, kControlModeCell, mode);
+}
+
+}  // extern "C"
