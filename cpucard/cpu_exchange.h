@@ -1,0 +1,31 @@
+// The contact-card exports in span form, for the byte exports and their hex
+// twins alike. Outputs are written only when the result is 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tq {
+
+// Receives the reader's answer to a card command: a count byte r, then r
+// bytes, which go to dest with r stored in count. An answer whose count byte
+// disagrees with the number of bytes that came, or whose bytes do not fit
+// dest, is refused with -16 and nothing is written.
+std::int16_t receive_card_bytes(std::int32_t dev, std::span<std::uint8_t> dest,
+                                std::uint8_t& count);
+
+// Resets the card and stores its ATR; decides T=1 framing and restarts N(S).
+std::int16_t cpu_reset(std::int32_t dev, std::uint8_t& atr_len, std::span<std::uint8_t> atr);
+
+// Sends the bytes to the card as they are and gives back its answer as it
+// comes. More than 251 command bytes are refused with -48 before anything is
+// sent.
+std::int16_t cpu_apdu_source(std::int32_t dev, std::span<const std::uint8_t> command,
+                             std::uint8_t& resp_len, std::span<std::uint8_t> resp);
+
+// Sends one APDU of at least 5 bytes, in a T=1 information block when the
+// last reset found T=1, and gives back the response.
+std::int16_t cpu_apdu(std::int32_t dev, std::span<const std::uint8_t> command,
+                      std::uint8_t& resp_len, std::span<std::uint8_t> resp);
+
+}  // namespace tq
