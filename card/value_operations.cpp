@@ -1,0 +1,67 @@
+// The card's own value operations: increment and decrement (each followed by
+// a transfer into the same block in the Mifare Classic format), restore and
+// transfer, and the 16-bit decrement of a record of block 4.
+#include <array>
+#include <span>
+
+#include "card_state.h"
+#include "commands.h"
+#include "exchange.h"
+#include "little_endian.h"
+#include "tqreader.h"
+#include "value_block.h"
+
+namespace tq {
+namespace {
+
+std::int16_t block_command(std::int32_t dev, std::uint8_t command, std::uint8_t block) {
+  const std::array<std::uint8_t, 1> payload{block};
+  return exchange(dev, command, payload);
+}
+
+// Increment or decrement by value, then transfer the result into the block.
+std::int16_t change_and_transfer(std::int32_t dev, std::uint8_t command, std::uint8_t block,
+                                 std::uint32_t value) {
+  std::array<std::uint8_t, 5> payload{block};
+  put_le32(std::span(payload).subspan<1, 4>(), value);
+  if (std::int16_t result = exchange(dev, command, payload)) return result;
+  return block_command(dev, cmd::kTransfer, block);
+}
+
+// Decrements the valid record of block 4, named by its number; no transfer.
+std::int16_t decrement_sixteen_bit(std::int32_t dev, std::uint16_t amount) {
+  ValueRecord record{};
+  if (std::int16_t result = read_value_record(dev, TQ_ERR_CHECK, record)) return result;
+  std::array<std::uint8_t, 5> payload{record.name};
+  put_le16(std::span(payload).subspan<1, 2>(), amount);
+  return exchange(dev, cmd::kDecrement, payload);
+}
+
+}  // namespace
+}  // namespace tq
+
+extern "C" {
+
+TQ_API int16_t tq_restore(int32_t dev, uint8_t block) {
+  return tq::block_command(dev, tq::cmd::kRestore, block);
+}
+
+TQ_API int16_t tq_transfer(int32_t dev, uint8_t block) {
+  return tq::block_command(dev, tq::cmd::kTransfer, block);
+}
+
+TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value) {
+  return tq::change_and_transfer(dev, tq::cmd::kIncrement, block, value);
+}
+
+TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value) {
+  using namespace tq;
+  if (sixteen_bit_format()) return decrement_sixteen_bit(dev, static_cast<std::uint16_t>(value));
+  return change_and_transfer(dev, cmd::kDecrement, block, value);
+}
+
+TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount) {
+  return tq::decrement_sixteen_bit(dev, amount);
+}
+
+}  // extern "C"
