@@ -1,0 +1,71 @@
+// The reader's side of the frame link on the pty master: answers STX with
+// DLE, takes the stuffed request and checks it, accepts it with DLE (or
+// refuses it with NAK), sends the answer frame after its own STX once the
+// host answered DLE, and sends it again on NAK. On an RS-485 bus the station
+// named by an address byte under mark parity echoes it and answers; the
+// others stay silent. The bulk transfers (0x96, 0x97, 0xFE) and the
+// automatic mode's unrequested output step outside the frames.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pty_line.h"
+#include "reader.h"
+
+namespace tq::sim {
+
+using LogSink = std::function<void(const std::string& line)>;
+
+class LinkServer {
+ public:
+  LinkServer(std::vector<std::unique_ptr<Reader>>& readers, std::mutex& mutex, LogSink log);
+
+  bool open(std::string& error) { return line_.open(error); }
+  const std::string& path() const { return line_.slave_path(); }
+
+  // Serves until stop() is called.
+  void serve();
+  void stop();
+  void wake() { line_.wake(); }
+
+ private:
+  // The next byte: a byte put back by the exchange before, or one from the
+  // line within timeout_ms. False on a time-out or when stopping.
+  bool next_byte(int timeout_ms, LineByte& byte);
+  void on_address(std::uint8_t address);
+  void serve_exchange(Reader& reader);
+  // The unstuffed request frame; nothing when the host abandoned it, an
+  // empty frame when it was malformed.
+  std::optional<std::vector<std::uint8_t>> read_request();
+  Answer write_all(Reader& reader, bool& chunk_refused, bool& abandoned);
+  // host_busy_ms: how much longer than usual the host may take to fetch it.
+  void send_answer(Reader& reader, std::uint8_t sequence, const Answer& answer, bool skip_stx,
+                   int host_busy_ms);
+  // Waits for the host's reply byte; a new STX or address byte is kept for
+  // the next exchange and ends this one.
+  std::optional<std::uint8_t> host_reply(int timeout_ms);
+  void send(Reader& reader, std::span<const std::uint8_t> bytes);
+  void send_byte(Reader& reader, std::uint8_t byte) { send(reader, std::span(&byte, 1)); }
+  bool take_fault(Reader& reader, Fault fault);
+  std::uint8_t address_of(Reader& reader);
+  void drain_until_quiet();
+  void flush_unrequested();
+  void log(const std::string& line);
+
+  std::vector<std::unique_ptr<Reader>>& readers_;
+  std::mutex& mutex_;
+  LogSink log_;
+  PtyLine line_;
+  std::atomic<bool> stopping_{false};
+  std::optional<LineByte> pending_;
+  Reader* selected_ = nullptr;
+};
+
+}  // namespace tq::sim

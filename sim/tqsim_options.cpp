@@ -1,0 +1,185 @@
+#include "tqsim_options.h"
+
+#include <cstdlib>
+
+#include "card_image_file.h"
+#include "hex_text.h"
+
+namespace tq::sim {
+namespace {
+
+struct StationDraft {
+  StationOptions options;
+  std::vector<std::string> image_paths;
+  bool cards_given = false;
+};
+
+std::optional<std::uint8_t> parse_address(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+std::optional<CardType> parse_card_type(const std::string& text) {
+  if (text == "1k") return CardType::classic_1k;
+  if (text == "4k") return CardType::classic_4k;
+  if (text == "16") return CardType::value16;
+  return std::nullopt;
+}
+
+// TYPE[:SERIAL[:IMAGE]]
+bool parse_card(const std::string& text, StationDraft& station, std::string& error) {
+  const auto first = text.find(':');
+  const auto second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+  const auto type = parse_card_type(text.substr(0, first));
+  if (!type) {
+    error = "a card type is 1k, 4k or 16, not \"" + text.substr(0, first) + "\"";
+    return false;
+  }
+  CardSpec spec;
+  spec.type = *type;
+  std::string image_path;
+  if (first != std::string::npos) {
+    const std::string serial = text.substr(first + 1, second - first - 1);
+    if (!serial.empty()) {
+      std::vector<std::uint8_t> bytes(serial.size() / 2);
+      if ((serial.size() != 8 && serial.size() != 14) ||
+          hex_to_bytes(serial.c_str(), serial.size(), bytes) != 0) {
+        error = "a card serial is 8 or 14 hex digits, not \"" + serial + "\"";
+        return false;
+      }
+      spec.uid = bytes;
+    }
+  }
+  if (second != std::string::npos) {
+    image_path = text.substr(second + 1);
+    auto image = load_card_image(image_path, error);
+    if (!image) return false;
+    const std::size_t wanted = *type == CardType::classic_4k ? 4096 : 1024;
+    if (image->size() != wanted) {
+      error = image_path + " holds " + std::to_string(image->size()) + " bytes, the card " +
+              std::to_string(wanted);
+      return false;
+    }
+    spec.image = std::move(*image);
+  }
+  if (!station.cards_given) {  // the first --card replaces the default card
+    station.options.cards.clear();
+    station.image_paths.clear();
+    station.cards_given = true;
+  }
+  station.options.cards.push_back(std::move(spec));
+  station.image_paths.push_back(image_path);
+  return true;
+}
+
+std::optional<CpuCardKind> parse_cpu(const std::string& text) {
+  if (text == "none") return CpuCardKind::none;
+  if (text == "t0") return CpuCardKind::t0;
+  if (text == "t1") return CpuCardKind::t1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TqsimOptions> parse_tqsim_options(std::span<char* const> args, std::string& error) {
+  TqsimOptions options;
+  std::vector<StationDraft> stations(1);
+  stations.front().image_paths.resize(stations.front().options.cards.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    const auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return std::nullopt;
+      }
+      return std::string(args[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options.verbose = true;
+    } else if (arg == "--save") {
+      options.save_images = true;
+    } else if (arg == "--no-card") {
+      stations.back().options.cards.clear();
+      stations.back().image_paths.clear();
+      stations.back().cards_given = true;
+    } else if (arg == "--link" || arg == "--card" || arg == "--cpu" || arg == "--station" ||
+               arg == "--address") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      if (arg == "--link") {
+        options.link_path = *text;
+      } else if (arg == "--card") {
+        if (!parse_card(*text, stations.back(), error)) return std::nullopt;
+      } else if (arg == "--cpu") {
+        const auto kind = parse_cpu(*text);
+        if (!kind) {
+          error = "--cpu takes none, t0 or t1, not \"" + *text + "\"";
+          return std::nullopt;
+        }
+        stations.back().options.cpu_card = *kind;
+      } else {
+        const auto address = parse_address(*text);
+        if (!address) {
+          error = arg + " takes an address of 0 to 255, not \"" + *text + "\"";
+          return std::nullopt;
+        }
+        if (arg == "--station") {
+          stations.emplace_back();
+          stations.back().image_paths.resize(stations.back().options.cards.size());
+        }
+        stations.back().options.address = *address;
+      }
+    } else {
+      error = "unknown option \"" + arg + "\"";
+      return std::nullopt;
+    }
+  }
+  for (StationDraft& station : stations) {
+    options.stations.push_back(std::move(station.options));
+    options.image_paths.push_back(std::move(station.image_paths));
+  }
+  return options;
+}
+
+std::string tqsim_help() {
+  return R"(tqsim: a simulated card reader on a pseudo-terminal.
+
+Usage: tqsim [options]
+
+It prints the path of its pseudo-terminal and serves until stopped (Ctrl-C).
+An application reaches it through port 0 with TQ_COM1 set to that path:
+
+  TQ_COM1=/dev/pts/N ./your-program      (then tq_init(0, 9600) in the program)
+
+Options:
+  --link PATH        also make a symbolic link to the pseudo-terminal at PATH,
+                     so that TQ_COM1=PATH stays the same from run to run
+  --card SPEC        put a card into the field of the current station;
+                     SPEC is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or 16
+                     (1K memory with 16-bit value records), SERIAL 8 (or 14)
+                     hex digits in the order the reader sends them, IMAGE a
+                     raw card dump of 1024 (4K: 4096) bytes; may be repeated.
+                     Without it a station holds one factory-fresh 1K card
+                     with serial 11223344.
+  --no-card          an empty field for the current station
+  --cpu KIND         the contact card of the current station: none, t0, t1
+                     (default t0)
+  --address ADDR     the RS-485 address of the current station (default 1)
+  --station ADDR     begin another RS-485 station with that address; the
+                     options after it are for that station. On RS-485 the
+                     application calls tq_set_addr(ADDR) and tq_init_485.
+  --save             at exit, write each card that came from an image back
+                     to its file
+  --verbose, -v      print every request and answer
+  --help, -h         this text
+
+Key modes 0 to 3 stand for key A, 4 to 7 for key B; the reader's key store
+holds FF FF FF FF FF FF in every slot. The clock is YY MM DD hh mm ss weekday.
+)";
+}
+
+}  // namespace tq::sim
