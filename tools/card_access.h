@@ -1,0 +1,65 @@
+// Finding the card in the field and authenticating its sectors with the keys
+// the user named, through the library's exports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "arg_parser.h"
+#include "card_layout.h"
+
+namespace tqtool {
+
+// Request mode bit 0 wakes halted cards too, so a card that was halted or
+// dropped out after a refused authentication answers again.
+inline constexpr std::uint8_t kRequestWakeUp = 0x01;
+// The first byte a cascade level answers for a serial number that goes on
+// at the next level.
+inline constexpr std::uint8_t kCascadeTag = 0x88;
+// Card type words, as the card answers a request.
+inline constexpr std::uint16_t kTypeClassic1k = 0x0004;
+inline constexpr std::uint16_t kTypeClassic4k = 0x0002;
+inline constexpr std::uint16_t kTypeValue16 = 0x0010;
+inline constexpr std::uint16_t kTypeUltralight = 0x0044;
+
+enum class KeyType : std::uint8_t { kA, kB };
+
+struct KeyChoice {
+  Key key{};
+  KeyType type = KeyType::kA;
+};
+
+// "key A FFFFFFFFFFFF".
+std::string key_text(const KeyChoice& choice);
+
+// The reader keeps key A of a sector under modes 0 to 3 and key B under
+// modes 4 to 7; the tool uses the first mode of each.
+std::uint8_t key_mode(KeyType type);
+
+// The keys to try, in order: every --key (default FF FF FF FF FF FF) as key
+// A, as key B, or as both (--key-type A, B or AB). Nothing, with the error
+// sentence set, for a key that is not 6 hex bytes or an unknown type.
+std::optional<std::vector<KeyChoice>> keys_from_options(const ParsedArgs& args, std::string& error);
+
+// The card type word of the card in the field.
+int request_card(std::int32_t dev, std::uint16_t& type);
+
+// Request (wake-up, so a halted card answers too), anticollision and selection.
+int find_card(std::int32_t dev, std::uint32_t& serial);
+
+// Loads the key into the reader's slot for the sector and authenticates.
+int authenticate(std::int32_t dev, int sector, const KeyChoice& choice);
+
+// Tries each key until the card takes one; after a refusal the card is found
+// again, as a card drops its selection when an authentication fails. Gives
+// the last status and, on success, which key worked.
+int authenticate_any(std::int32_t dev, int sector, std::span<const KeyChoice> keys,
+                     const KeyChoice** used);
+
+// The card type word as a name: "Mifare Classic 1K", ...
+const char* card_type_name(std::uint16_t type);
+
+}  // namespace tqtool

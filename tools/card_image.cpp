@@ -1,0 +1,127 @@
+#include "card_image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <span>
+
+#include "access_bits.h"
+#include "hex_input.h"
+#include "value_block_format.h"
+
+namespace tqtool {
+namespace {
+
+std::span<const std::uint8_t, kBlockSize> block_span(const CardImage& image, int number) {
+  return std::span<const std::uint8_t, kBlockSize>(image.block(number), kBlockSize);
+}
+
+std::string trailer_note(std::span<const std::uint8_t, kBlockSize> trailer) {
+  const AccessDecoding decoding = decode_access(trailer_access(trailer));
+  char text[64];
+  std::snprintf(text, sizeof text, "codes %d %d %d %d%s", decoding.codes[0], decoding.codes[1],
+                decoding.codes[2], decoding.codes[3],
+                decoding.consistent() ? "" : " (inconsistent access bytes)");
+  return text;
+}
+
+// A block that is a valid value block shows its value; any other its bytes as text.
+std::string data_note(std::span<const std::uint8_t, kBlockSize> bytes) {
+  const ValueDecoding value = decode_value_block(bytes);
+  if (!value.valid()) return "|" + printable_text(bytes) + "|";
+  return "value " + std::to_string(value.value) + ", address " + std::to_string(value.address);
+}
+
+}  // namespace
+
+CardImage::CardImage(CardLayout card_layout)
+    : layout(card_layout),
+      bytes(card_layout.image_size(), 0),
+      sectors(static_cast<std::size_t>(card_layout.sector_count())) {}
+
+LoadedImage load_image_file(const std::string& path) {
+  LoadedImage loaded;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    loaded.error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
+    return loaded;
+  }
+  // One byte more than the largest image tells a too-long file apart.
+  loaded.bytes.resize(kImage4k + 1);
+  file.read(reinterpret_cast<char*>(loaded.bytes.data()),
+            static_cast<std::streamsize>(loaded.bytes.size()));
+  if (file.bad()) {
+    loaded.error = "Cannot read " + path + ".";
+    loaded.bytes.clear();
+    return loaded;
+  }
+  loaded.bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (!CardLayout::for_image_size(loaded.bytes.size())) {
+    loaded.error = path + " is not a card image: it holds " +
+                   (loaded.bytes.size() > kImage4k ? std::string("more than 4096")
+                                                   : std::to_string(loaded.bytes.size())) +
+                   " bytes, but an image holds 1024 (1K card) or 4096 (4K card).";
+    loaded.bytes.clear();
+  }
+  return loaded;
+}
+
+std::string save_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) {
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+  }
+  if (!file) return "Cannot write " + path + ": " + std::strerror(errno) + ".";
+  return {};
+}
+
+std::string image_table(const CardImage& image) {
+  std::string text;
+  for (int sector = 0; sector < image.layout.sector_count(); ++sector) {
+    const SectorState& state = image.sectors[static_cast<std::size_t>(sector)];
+    char head[32];
+    std::snprintf(head, sizeof head, "Sector %2d  ", sector);
+    text += head;
+    text += state.note.empty() ? (state.done ? "read" : "not read") : state.note;
+    text += '\n';
+    if (!state.done) continue;
+    const int first = CardLayout::first_block(sector);
+    for (int block = first; block < first + CardLayout::blocks_in_sector(sector); ++block) {
+      const auto bytes = block_span(image, block);
+      char number[16];
+      std::snprintf(number, sizeof number, "  %3d  ", block);
+      text += number;
+      text += format_hex(bytes, ' ');
+      text += "  ";
+      text += CardLayout::is_trailer(block) ? trailer_note(bytes) : data_note(bytes);
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+Json image_json(const CardImage& image) {
+  Json sectors = Json::array();
+  bool all_done = true;
+  for (int sector = 0; sector < image.layout.sector_count(); ++sector) {
+    const SectorState& state = image.sectors[static_cast<std::size_t>(sector)];
+    all_done = all_done && state.done;
+    Json entry = Json::object({{"sector", sector}, {"read", state.done}, {"note", state.note}});
+    Json blocks = Json::array();
+    if (state.done) {
+      const int first = CardLayout::first_block(sector);
+      for (int block = first; block < first + CardLayout::blocks_in_sector(sector); ++block) {
+        blocks.push(format_hex(block_span(image, block)));
+      }
+    }
+    entry.set("blocks", std::move(blocks));
+    sectors.push(std::move(entry));
+  }
+  return Json::object(
+      {{"ok", all_done}, {"size", image.layout.image_size()}, {"sectors", std::move(sectors)}});
+}
+
+}  // namespace tqtool

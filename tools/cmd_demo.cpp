@@ -1,0 +1,238 @@
+// demo: a short tour of the reader, one printed step at a time.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "apdu_text.h"
+#include "card_access.h"
+#include "card_dump.h"
+#include "command_table.h"
+#include "hex_input.h"
+#include "status_text.h"
+#include "tqreader.h"
+
+namespace tqtool {
+namespace {
+
+constexpr int kDemoSector = 1;
+constexpr std::uint8_t kDataBlock = 4;
+constexpr std::uint8_t kValueBlock = 5;
+constexpr std::uint32_t kStartValue = 100;
+constexpr std::uint32_t kTopUp = 50;
+constexpr std::uint32_t kDebit = 30;
+constexpr std::uint16_t kBeep10ms = 10;
+constexpr char kDisplayText[] = "12.34";
+constexpr char kBlockText[] = "Hello, tqtool!  ";  // 16 characters
+constexpr std::array<std::uint8_t, 5> kGetChallenge{0x00, 0x84, 0x00, 0x00, 0x08};
+constexpr std::size_t kAnswerRoom = 256;
+constexpr int kSectorsShown = 2;
+
+// One step's outcome: a status, the action that failed, and what to show.
+struct StepResult {
+  int status = TQ_OK;
+  std::string action;  // set on failure
+  std::string detail;  // shown after "ok"
+};
+
+StepResult failed(std::string action, int status) {
+  return {status, std::move(action), {}};
+}
+StepResult done(std::string detail) {
+  return {TQ_OK, {}, std::move(detail)};
+}
+
+class Tour {
+ public:
+  explicit Tour(bool keep_going) : keep_going_(keep_going) {}
+
+  // Runs the step unless an earlier one failed (without --keep-going). A
+  // step that draws a progress bar on the terminal gets a line of its own
+  // for the bar, so the bar does not overwrite the step's title.
+  void step(const char* title, const std::function<StepResult()>& body,
+            bool draws_progress = false) {
+    ++number_;
+    if (stopped_) return;
+    char head[64];
+    const int width = std::snprintf(head, sizeof head, "%2d. %-30s ", number_, title);
+    const bool bar_line = draws_progress && isatty(STDERR_FILENO) == 1;
+    std::printf("%s%s", head, bar_line ? "\n" : "");
+    std::fflush(stdout);
+    StepResult result = body();
+    if (bar_line) std::printf("%*s", width, "");
+    if (result.status == TQ_OK) {
+      std::printf("ok%s%s\n", result.detail.empty() ? "" : "  ", result.detail.c_str());
+    } else {
+      std::printf("FAILED\n    %s\n", failure_sentence(result.action, result.status).c_str());
+      ++failures_;
+      stopped_ = !keep_going_;
+    }
+    std::fflush(stdout);
+  }
+
+  // Lines printed under the last step.
+  void note(const std::string& text) {
+    if (!stopped_) std::printf("%s", text.c_str());
+  }
+
+  int failures() const { return failures_; }
+
+ private:
+  bool keep_going_;
+  int number_ = 0;
+  int failures_ = 0;
+  bool stopped_ = false;
+};
+
+std::string value_text(std::int32_t dev) {
+  std::uint32_t value = 0;
+  const int status = tq_readval(dev, kValueBlock, &value);
+  if (status != TQ_OK) return "(the value could not be read back)";
+  return "block " + std::to_string(kValueBlock) + " now holds " +
+         std::to_string(static_cast<std::int32_t>(value));
+}
+
+}  // namespace
+
+int run_demo(Context& context, const ParsedArgs& args) {
+  if (!args.operands.empty()) return context.usage("demo takes no operands");
+  if (context.json())
+    return context.usage("demo prints its steps for people; it has no --json form");
+  const std::int32_t dev = context.dev;
+  Tour tour(args.has("keep-going"));
+  std::printf("tqtool demo: the reader on %s\n\n", context.port_name.c_str());
+
+  tour.step("Open the reader", [&] {
+    return done("device handle " + std::to_string(dev) + ", " +
+                (context.options.rs485_address ? "RS-485" : "RS-232") + " at " +
+                std::to_string(context.options.baud) + " baud");
+  });
+  tour.step("Beep", [&] {
+    const int status = tq_beep(dev, kBeep10ms);
+    if (status != TQ_OK) return failed("Sounding the buzzer", status);
+    return done(std::to_string(kBeep10ms * 10) + " ms");
+  });
+  tour.step("Show digits on the display", [&] {
+    std::array<char, sizeof kDisplayText> text{};
+    std::memcpy(text.data(), kDisplayText, sizeof kDisplayText);
+    const int status = tq_disp_str(dev, text.data());
+    if (status != TQ_OK) return failed("Showing digits on the display", status);
+    return done(std::string("shows ") + kDisplayText);
+  });
+  std::uint32_t serial = 0;
+  tour.step("Find the card", [&] {
+    std::uint16_t type = 0;
+    int status = request_card(dev, type);
+    if (status != TQ_OK) return failed("Looking for a card in the field", status);
+    status = find_card(dev, serial);
+    if (status != TQ_OK) return failed("Selecting the card", status);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s, serial %08X", card_type_name(type), serial);
+    return done(text);
+  });
+  const KeyChoice transport_key{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, KeyType::kA};
+  tour.step("Authenticate sector 1", [&] {
+    const int status = authenticate(dev, kDemoSector, transport_key);
+    if (status != TQ_OK)
+      return failed("Authenticating sector 1 with " + key_text(transport_key), status);
+    return done("with " + key_text(transport_key));
+  });
+  tour.step("Write block 4", [&] {
+    std::array<std::uint8_t, 16> data{};
+    std::memcpy(data.data(), kBlockText, data.size());
+    const int status = tq_write(dev, kDataBlock, data.data());
+    if (status != TQ_OK) return failed("Writing block 4", status);
+    return done(std::string("\"") + kBlockText + "\"");
+  });
+  tour.step("Read block 4 back", [&] {
+    std::array<std::uint8_t, 16> data{};
+    const int status = tq_read(dev, kDataBlock, data.data());
+    if (status != TQ_OK) return failed("Reading block 4", status);
+    const bool same = std::memcmp(data.data(), kBlockText, data.size()) == 0;
+    return done(format_hex(data, ' ') + (same ? "  (as written)" : "  (DIFFERS)"));
+  });
+  tour.step("Make block 5 a value block", [&] {
+    const int status = tq_initval(dev, kValueBlock, kStartValue);
+    if (status != TQ_OK) return failed("Formatting block 5 as a value block", status);
+    return done(value_text(dev));
+  });
+  tour.step("Top up by 50", [&] {
+    const int status = tq_increment(dev, kValueBlock, kTopUp);
+    if (status != TQ_OK) return failed("Adding 50 to block 5", status);
+    return done(value_text(dev));
+  });
+  tour.step("Debit 30", [&] {
+    const int status = tq_decrement(dev, kValueBlock, kDebit);
+    if (status != TQ_OK) return failed("Subtracting 30 from block 5", status);
+    return done(value_text(dev));
+  });
+  CardImage image(*CardLayout::for_image_size(kImage1k));
+  tour.step(
+      "Dump the card",
+      [&] {
+        const KeyChoice keys[] = {transport_key};
+        std::string action;
+        const int status = read_card(dev, keys, image, action);
+        if (status != TQ_OK) return failed(action, status);
+        int read = 0;
+        for (const SectorState& sector : image.sectors) read += sector.done ? 1 : 0;
+        return done(std::to_string(read) + " of " + std::to_string(image.sectors.size()) +
+                    " sectors read; the first two:");
+      },
+      true);
+  {
+    // The two sectors that the steps above touched, as `tqtool dump` shows them.
+    CardImage shown = image;
+    for (std::size_t sector = kSectorsShown; sector < shown.sectors.size(); ++sector) {
+      shown.sectors[sector] = SectorState{false, ""};
+    }
+    std::string table = image_table(shown);
+    table = table.substr(0, table.find("Sector  2"));
+    std::string indented;
+    for (std::size_t at = 0; at < table.size();) {
+      const std::size_t end = table.find('\n', at);
+      indented += "      " + table.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    tour.note(indented);
+  }
+  std::array<std::uint8_t, kAnswerRoom> atr{};
+  std::uint8_t atr_length = 0;
+  tour.step("Reset the contact card", [&] {
+    const int status = tq_cpureset(dev, &atr_length, atr.data());
+    if (status != TQ_OK) return failed("Resetting the contact card", status);
+    const auto view = std::span(atr).first(atr_length);
+    return done("ATR " + format_hex(view, ' ') + " (" + atr_protocol(view) + ")");
+  });
+  tour.step("Exchange an APDU", [&] {
+    std::array<std::uint8_t, kAnswerRoom> response{};
+    std::uint8_t length = 0;
+    const int status =
+        tq_cpuapdu(dev, kGetChallenge.size(), kGetChallenge.data(), &length, response.data());
+    if (status != TQ_OK) return failed("Sending GET CHALLENGE", status);
+    const auto view = std::span(response).first(length);
+    std::string text =
+        "GET CHALLENGE " + format_hex(kGetChallenge, ' ') + " -> " + format_hex(view, ' ');
+    if (length >= 2) {
+      const std::string meaning = status_word_text(view[length - 2], view[length - 1]);
+      if (!meaning.empty()) text += " (" + meaning + ")";
+    }
+    return done(text);
+  });
+  tour.step("Power the contact card down", [&] {
+    const int status = tq_cpudown(dev);
+    if (status != TQ_OK) return failed("Powering the contact card down", status);
+    return done("");
+  });
+  if (tour.failures() > 0) {
+    std::printf("\nThe demo ended with %d failed step%s.\n", tour.failures(),
+                tour.failures() > 1 ? "s" : "");
+    return kExitFailed;
+  }
+  std::printf("\nEvery step worked. `tqtool --help` lists the commands.\n");
+  return kExitOk;
+}
+
+}  // namespace tqtool

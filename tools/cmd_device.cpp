@@ -1,0 +1,291 @@
+// The reader's own devices: info, beep, light, display, clock, eeprom.
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <vector>
+
+#include "card_image.h"
+#include "clock_fields.h"
+#include "command_table.h"
+#include "hex_input.h"
+#include "progress_bar.h"
+#include "tqreader.h"
+
+namespace tqtool {
+namespace {
+
+constexpr int kUserAreaStart = 400;       // user address 0 is EEPROM address 400
+constexpr int kEepromEnd = 8191;          // address + count may reach this, not pass it
+constexpr int kEepromStep = 400;          // bytes per library call when a bar is shown
+constexpr std::size_t kStatusRoom = 256;  // the longest answer the link carries, and more
+
+std::string eeprom_lines(int first_address, std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    const auto line = bytes.subspan(at, std::min<std::size_t>(16, bytes.size() - at));
+    char address[16];
+    std::snprintf(address, sizeof address, "%5d  ", first_address + static_cast<int>(at));
+    text += address + format_hex(line, ' ') + '\n';
+  }
+  return text;
+}
+
+int eeprom_transfer(Context& context, bool absolute, int address, std::vector<std::uint8_t>& bytes,
+                    bool write) {
+  const int count = static_cast<int>(bytes.size());
+  const int first = absolute ? address : address + kUserAreaStart;
+  const std::string action = std::string(write ? "Writing " : "Reading ") + std::to_string(count) +
+                             " EEPROM bytes at " + (absolute ? "address " : "user address ") +
+                             std::to_string(address);
+  // Pieces only for a transfer the library takes as a whole; anything else
+  // goes in one call, so the library itself refuses it before sending.
+  const bool in_range = first >= 0 && count >= 1 && first + count <= kEepromEnd;
+  const int step = in_range ? kEepromStep : count;
+  std::optional<ProgressBar> bar;
+  if (in_range && count > step) bar.emplace("eeprom", bytes.size(), "bytes");
+  for (int done = 0; done < count; done += step) {
+    const int piece = std::min(step, count - done);
+    const auto at = static_cast<std::int16_t>(address + done);
+    const auto size = static_cast<std::int16_t>(piece);
+    std::uint8_t* data = bytes.data() + done;
+    int status = 0;
+    if (write) {
+      status = absolute ? swr_alleeprom(context.dev, at, size, data)
+                        : tq_swr_eeprom(context.dev, at, size, data);
+    } else {
+      status = absolute ? srd_alleeprom(context.dev, at, size, data)
+                        : tq_srd_eeprom(context.dev, at, size, data);
+    }
+    if (status != TQ_OK) {
+      if (bar) bar->finish();
+      return context.fail(action, status,
+                          status == TQ_ERR_PARAM
+                              ? "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
+                                "to 8190)."
+                              : "");
+    }
+    if (bar) bar->update(static_cast<std::size_t>(done + piece));
+  }
+  return kExitOk;
+}
+
+int eeprom_read(Context& context, const ParsedArgs& args, bool absolute, int address) {
+  if (args.operands.size() != 3) return context.usage("eeprom read needs ADDRESS and COUNT");
+  const auto count = parse_integer(args.operands[2], 1, kEepromEnd);
+  if (!count) return context.usage("COUNT must be from 1 to 8191");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*count));
+  if (const int code = eeprom_transfer(context, absolute, address, bytes, false); code != kExitOk) {
+    return code;
+  }
+  if (const auto output = args.value("output")) {
+    if (std::string error = save_file(*output, bytes); !error.empty()) {
+      return context.fail_text(error);
+    }
+  }
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true},
+                                     {"address", address},
+                                     {"absolute", absolute},
+                                     {"count", *count},
+                                     {"data", format_hex(bytes)}}));
+  } else if (!args.has("output")) {
+    context.print(eeprom_lines(address, bytes));
+  } else {
+    context.print("Read " + std::to_string(*count) + " bytes to " + *args.value("output") + ".\n");
+  }
+  return kExitOk;
+}
+
+int eeprom_write(Context& context, const ParsedArgs& args, bool absolute, int address) {
+  std::vector<std::uint8_t> bytes;
+  if (const auto input = args.value("input")) {
+    if (args.operands.size() != 2) return context.usage("eeprom write -i FILE takes only ADDRESS");
+    std::ifstream file(*input, std::ios::binary);
+    if (!file) return context.fail_text("Cannot open " + *input + ".");
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } else {
+    if (args.operands.size() != 3) return context.usage("eeprom write needs ADDRESS and HEX");
+    auto parsed = parse_hex(args.operands[2]);
+    if (!parsed) return context.usage("the data must be hex bytes");
+    bytes = std::move(*parsed);
+  }
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kEepromEnd)) {
+    return context.usage("eeprom write takes 1 to 8191 bytes");
+  }
+  if (const int code = eeprom_transfer(context, absolute, address, bytes, true); code != kExitOk) {
+    return code;
+  }
+  if (context.json()) {
+    context.print_json(Json::object(
+        {{"ok", true}, {"address", address}, {"absolute", absolute}, {"count", bytes.size()}}));
+  } else {
+    context.print("Wrote " + std::to_string(bytes.size()) + " bytes.\n");
+  }
+  return kExitOk;
+}
+
+int print_clock(Context& context, const ClockBytes& clock, const char* verb) {
+  if (context.json()) {
+    context.print_json(
+        Json::object({{"ok", true}, {"clock", format_hex(clock)}, {"text", clock_text(clock)}}));
+  } else {
+    context.print(std::string(verb) + clock_text(clock) + "\n");
+  }
+  return kExitOk;
+}
+
+// The reader's status bytes. The library copies as many as the reader sends
+// and does not say how many; two reads into buffers filled with 00 and with
+// FF show it, since a byte the reader sent cannot match both fillings.
+int read_status(std::int32_t dev, std::vector<std::uint8_t>& status) {
+  std::array<std::uint8_t, kStatusRoom> zeros{};
+  std::array<std::uint8_t, kStatusRoom> ones{};
+  ones.fill(0xFF);
+  int result = tq_get_status(dev, zeros.data());
+  if (result == TQ_OK) result = tq_get_status(dev, ones.data());
+  if (result != TQ_OK) return result;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < kStatusRoom; ++i) {
+    if (zeros[i] != 0x00 || ones[i] != 0xFF) length = i + 1;
+  }
+  status.assign(zeros.begin(), zeros.begin() + static_cast<std::ptrdiff_t>(length));
+  return TQ_OK;
+}
+
+}  // namespace
+
+int run_info(Context& context, const ParsedArgs&) {
+  std::vector<std::uint8_t> status;
+  const int status_result = read_status(context.dev, status);
+  if (status_result != TQ_OK) return context.fail("Reading the reader's status", status_result);
+  ClockBytes clock{};
+  const int clock_result = tq_gettime(context.dev, clock.data());
+  if (clock_result != TQ_OK) return context.fail("Reading the reader's clock", clock_result);
+  const std::span<const std::uint8_t> shown(status);
+  const std::string link = context.options.rs485_address
+                               ? "RS-485, station " + std::to_string(*context.options.rs485_address)
+                               : std::string("RS-232");
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true},
+                                     {"port", context.options.port},
+                                     {"path", context.port_name},
+                                     {"handle", context.dev},
+                                     {"link", link},
+                                     {"baud", context.options.baud},
+                                     {"status", format_hex(shown)},
+                                     {"clock", format_hex(clock)},
+                                     {"clock_text", clock_text(clock)}}));
+    return kExitOk;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Reader   answered the probe on port %d (%s), device handle %d\n"
+                "Link     %s at %d baud\n"
+                "Status   %s\n"
+                "Clock    %s\n",
+                context.options.port, context.port_name.c_str(), context.dev, link.c_str(),
+                context.options.baud, format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
+  context.print(text);
+  return kExitOk;
+}
+
+int run_beep(Context& context, const ParsedArgs& args) {
+  long long milliseconds = 100;
+  if (!args.operands.empty()) {
+    const auto given =
+        args.operands.size() == 1 ? parse_integer(args.operands[0], 0, 655350) : std::nullopt;
+    if (!given) return context.usage("beep takes one time in milliseconds, 0 to 655350");
+    milliseconds = *given;
+  }
+  const auto units = static_cast<std::uint16_t>((milliseconds + 9) / 10);
+  const int status = tq_beep(context.dev, units);
+  if (status != TQ_OK) return context.fail("Sounding the buzzer", status);
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true}, {"milliseconds", units * 10}}));
+  } else {
+    context.print("Beeped for " + std::to_string(units * 10) + " ms.\n");
+  }
+  return kExitOk;
+}
+
+int run_light(Context& context, const ParsedArgs& args) {
+  const std::string state = args.operands.size() == 1 ? args.operands[0] : "";
+  const bool on = state == "on" || state == "1";
+  if (!on && state != "off" && state != "0") return context.usage("light takes on or off");
+  const int status = tq_light(context.dev, on ? 1 : 0);
+  if (status != TQ_OK)
+    return context.fail(on ? "Switching the light on" : "Switching the light off", status);
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true}, {"light", on}}));
+  } else {
+    context.print(on ? "Light on.\n" : "Light off.\n");
+  }
+  return kExitOk;
+}
+
+int run_display(Context& context, const ParsedArgs& args) {
+  if (args.operands.size() != 1)
+    return context.usage("display takes one text (or --position P HEX)");
+  int status = 0;
+  std::string shown = args.operands[0];
+  if (const auto position_text = args.value("position")) {
+    const auto position = parse_integer(*position_text, 1, 8);
+    const auto codes = parse_hex(args.operands[0]);
+    if (!position || !codes) return context.usage("--position takes 1 to 8, and HEX the codes");
+    status = tq_high_disp(context.dev, static_cast<std::uint8_t>(*position),
+                          static_cast<std::uint8_t>(codes->size()), codes->data());
+  } else {
+    // The library upper-cases the text in its caller's buffer.
+    std::vector<char> text(shown.begin(), shown.end());
+    text.push_back('\0');
+    status = tq_disp_str(context.dev, text.data());
+    shown = text.data();
+  }
+  if (status != TQ_OK) return context.fail("Showing " + shown + " on the display", status);
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true}, {"display", shown}}));
+  } else {
+    context.print("Display shows " + shown + ".\n");
+  }
+  return kExitOk;
+}
+
+int run_clock(Context& context, const ParsedArgs& args) {
+  const std::string what = args.operands.empty() ? "get" : args.operands[0];
+  ClockBytes clock{};
+  if (what == "get" && args.operands.size() <= 1) {
+    const int status = tq_gettime(context.dev, clock.data());
+    if (status != TQ_OK) return context.fail("Reading the clock", status);
+    return print_clock(context, clock, "");
+  }
+  if (what == "set" && args.operands.size() == 2) {
+    const auto parsed = clock_from_digits(args.operands[1]);
+    if (!parsed) return context.usage("clock set takes YYMMDDhhmmss, a valid date and time");
+    clock = *parsed;
+  } else if (what == "now" && args.operands.size() == 1) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    clock = clock_from_tm(local);
+  } else {
+    return context.usage("clock takes get, set YYMMDDhhmmss or now");
+  }
+  const int status = tq_settime(context.dev, clock.data());
+  if (status != TQ_OK) return context.fail("Setting the clock to " + clock_text(clock), status);
+  return print_clock(context, clock, "Clock set to ");
+}
+
+int run_eeprom(Context& context, const ParsedArgs& args) {
+  if (args.operands.size() < 2) return context.usage("eeprom needs read or write and an ADDRESS");
+  const bool absolute = args.has("absolute");
+  const auto address = parse_integer(args.operands[1], -kUserAreaStart, kEepromEnd);
+  if (!address) return context.usage("ADDRESS must be a number within the EEPROM");
+  if (args.operands[0] == "read")
+    return eeprom_read(context, args, absolute, static_cast<int>(*address));
+  if (args.operands[0] == "write") {
+    return eeprom_write(context, args, absolute, static_cast<int>(*address));
+  }
+  return context.usage("eeprom takes read or write, not " + args.operands[0]);
+}
+
+}  // namespace tqtool

@@ -1,0 +1,23 @@
+// The options that stand before the command: how to reach the reader, and
+// the --json switch.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "arg_parser.h"
+#include "tool_context.h"
+
+namespace tqtool {
+
+std::span<const OptionSpec> global_option_specs();
+
+// Where the command starts: the first word that is neither a global option
+// nor the value of one.
+std::size_t command_start(const std::vector<std::string>& words);
+
+// Applies the global options; an error sentence, or empty.
+std::string read_global_options(const ParsedArgs& args, GlobalOptions& options);
+
+}  // namespace tqtool

@@ -1,0 +1,65 @@
+// tqtool: the reader from a shell, written on libtqreader's C interface.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arg_parser.h"
+#include "command_table.h"
+#include "dispatch.h"
+#include "global_options.h"
+#include "reader_session.h"
+#include "tool_context.h"
+
+namespace tqtool {
+namespace {
+
+constexpr const char* kVersion = "tqtool 0.1.0";
+
+int run(std::vector<std::string> words) {
+  Context context;
+  const bool json_after_command = take_json_flag(words);
+  const std::size_t start = command_start(words);
+  const std::span<const std::string> global_words(words.data(), start);
+  const ParseResult parsed = parse_args(global_option_specs(), global_words);
+  if (!parsed.ok()) return context.usage(parsed.error);
+  if (std::string error = read_global_options(parsed.args, context.options); !error.empty()) {
+    return context.usage(error);
+  }
+  context.options.json = context.options.json || json_after_command;
+  if (parsed.args.has("version")) {
+    std::printf("%s\n", kVersion);
+    return kExitOk;
+  }
+  const std::span<const std::string> command_words(words.data() + start, words.size() - start);
+  if (parsed.args.has("help")) {
+    context.print(tool_help());
+    return kExitOk;
+  }
+  if (command_words.empty()) {
+    std::fputs(tool_help().c_str(), stderr);
+    return kExitUsage;
+  }
+  if (command_words.front() == "help") {
+    const Command* command = command_words.size() > 1 ? find_command(command_words[1]) : nullptr;
+    context.print(command != nullptr ? command_help(*command) : tool_help());
+    return kExitOk;
+  }
+  PreparedCommand prepared;
+  if (const auto code = prepare_command(context, command_words, prepared)) return *code;
+  ReaderSession session;
+  if (prepared.command->needs_reader) {
+    if (const int code = session.open(context); code != kExitOk) return code;
+  }
+  return run_prepared(context, prepared);
+}
+
+}  // namespace
+}  // namespace tqtool
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  return tqtool::run(std::move(words));
+}
