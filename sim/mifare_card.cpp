@@ -28,16 +28,16 @@ std::uint8_t sak_of(CardType type) {
 
 }  // namespace
 
-MifareCard::MifareCard(const CardSpec& spec)
-    : type_(spec.type), uid_(spec.uid), memory_(memory_size(spec.type)) {
+MifareCard::MifareCard(const CardSpec& card_spec)
+    : type_(card_spec.type), uid_(card_spec.uid), memory_(memory_size(card_spec.type)) {
   if (uid_.size() != 4 && uid_.size() != 7) {
     throw std::invalid_argument("a card serial has 4 or 7 bytes");
   }
-  if (!spec.image.empty()) {
-    if (spec.image.size() != memory_.size()) {
+  if (!card_spec.image.empty()) {
+    if (card_spec.image.size() != memory_.size()) {
       throw std::invalid_argument("the card image does not match the card's memory size");
     }
-    std::copy(spec.image.begin(), spec.image.end(), memory_.begin());
+    std::copy(card_spec.image.begin(), card_spec.image.end(), memory_.begin());
     return;
   }
   // Factory-fresh: the manufacturer block, then transport trailers.

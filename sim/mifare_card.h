@@ -24,7 +24,7 @@ enum class BlockOpKind : std::uint8_t { increment, decrement, restore };
 
 class MifareCard {
  public:
-  explicit MifareCard(const CardSpec& spec);
+  explicit MifareCard(const CardSpec& card_spec);
 
   CardType type() const { return type_; }
   const std::vector<std::uint8_t>& uid() const { return uid_; }

@@ -21,7 +21,7 @@ Reader::Reader(const StationOptions& options) : cpu_card_(options.cpu_card) {
   }
   clock_seconds_at_set_ = local_clock_seconds();
   clock_set_at_ = std::chrono::steady_clock::now();
-  for (const CardSpec& spec : options.cards) field_.emplace_back(spec);
+  for (const CardSpec& card_spec : options.cards) field_.emplace_back(card_spec);
   add_activation_commands();
   add_key_commands();
   add_block_commands();
@@ -43,8 +43,8 @@ void Reader::record(Exchange exchange) {
   exchanges_.push_back(std::move(exchange));
 }
 
-MifareCard& Reader::place_card(const CardSpec& spec) {
-  MifareCard& card = field_.emplace_back(spec);
+MifareCard& Reader::place_card(const CardSpec& card_spec) {
+  MifareCard& card = field_.emplace_back(card_spec);
   if (switches_.auto_flag != 0) {
     const auto image = card.memory().first(kImageSize);
     unrequested_.insert(unrequested_.end(), image.begin(), image.end());

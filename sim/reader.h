@@ -91,7 +91,7 @@ class Reader {
 
   // Contactless field. A card entering the field while the automatic mode
   // is on queues its first 1024 bytes for unrequested output.
-  MifareCard& place_card(const CardSpec& spec);
+  MifareCard& place_card(const CardSpec& card_spec);
   bool remove_card(std::uint32_t serial);
   void clear_field();
   std::size_t card_count() const { return field_.size(); }

@@ -37,8 +37,8 @@ bool parse_card(const std::string& text, StationDraft& station, std::string& err
     error = "a card type is 1k, 4k or 16, not \"" + text.substr(0, first) + "\"";
     return false;
   }
-  CardSpec spec;
-  spec.type = *type;
+  CardSpec card_spec;
+  card_spec.type = *type;
   std::string image_path;
   if (first != std::string::npos) {
     const std::string serial = text.substr(first + 1, second - first - 1);
@@ -49,7 +49,7 @@ bool parse_card(const std::string& text, StationDraft& station, std::string& err
         error = "a card serial is 8 or 14 hex digits, not \"" + serial + "\"";
         return false;
       }
-      spec.uid = bytes;
+      card_spec.uid = bytes;
     }
   }
   if (second != std::string::npos) {
@@ -62,14 +62,14 @@ bool parse_card(const std::string& text, StationDraft& station, std::string& err
               std::to_string(wanted);
       return false;
     }
-    spec.image = std::move(*image);
+    card_spec.image = std::move(*image);
   }
   if (!station.cards_given) {  // the first --card replaces the default card
     station.options.cards.clear();
     station.image_paths.clear();
     station.cards_given = true;
   }
-  station.options.cards.push_back(std::move(spec));
+  station.options.cards.push_back(std::move(card_spec));
   station.image_paths.push_back(image_path);
   return true;
 }
@@ -158,8 +158,8 @@ An application reaches it through port 0 with TQ_COM1 set to that path:
 Options:
   --link PATH        also make a symbolic link to the pseudo-terminal at PATH,
                      so that TQ_COM1=PATH stays the same from run to run
-  --card SPEC        put a card into the field of the current station;
-                     SPEC is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or 16
+  --card CARD        put a card into the field of the current station;
+                     CARD is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or 16
                      (1K memory with 16-bit value records), SERIAL 8 (or 14)
                      hex digits in the order the reader sends them, IMAGE a
                      raw card dump of 1024 (4K: 4096) bytes; may be repeated.

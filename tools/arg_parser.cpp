@@ -6,15 +6,15 @@ namespace tqtool {
 namespace {
 
 const OptionSpec* find_long(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option_spec : specs) {
+    if (option_spec.name == name) return &option_spec;
   }
   return nullptr;
 }
 
 const OptionSpec* find_short(std::span<const OptionSpec> specs, char name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
+  for (const OptionSpec& option_spec : specs) {
+    if (option_spec.short_name != '\0' && option_spec.short_name == name) return &option_spec;
   }
   return nullptr;
 }
@@ -62,7 +62,7 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
       options_ended = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option_spec = nullptr;
     std::optional<std::string> inline_value;
     if (word.starts_with("--")) {
       std::string_view name = std::string_view(word).substr(2);
@@ -70,16 +70,16 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
         inline_value = std::string(name.substr(equals + 1));
         name = name.substr(0, equals);
       }
-      spec = find_long(specs, name);
+      option_spec = find_long(specs, name);
     } else if (word.size() == 2) {
-      spec = find_short(specs, word[1]);
+      option_spec = find_short(specs, word[1]);
     }
-    if (spec == nullptr) {
+    if (option_spec == nullptr) {
       result.error = "unknown option " + word;
       return result;
     }
-    const std::string name(spec->name);
-    if (spec->value_name.empty()) {
+    const std::string name(option_spec->name);
+    if (option_spec->value_name.empty()) {
       if (inline_value) {
         result.error = "option --" + name + " takes no value";
         return result;
@@ -90,7 +90,8 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
     } else if (i + 1 < words.size()) {
       result.args.options.emplace_back(name, words[++i]);
     } else {
-      result.error = "option --" + name + " needs a value (" + std::string(spec->value_name) + ")";
+      result.error =
+          "option --" + name + " needs a value (" + std::string(option_spec->value_name) + ")";
       return result;
     }
   }
@@ -124,21 +125,21 @@ std::optional<long long> parse_integer(std::string_view text, long long min, lon
 
 std::string options_help(std::span<const OptionSpec> specs) {
   std::string text;
-  for (const OptionSpec& spec : specs) {
+  for (const OptionSpec& option_spec : specs) {
     std::string left = "  ";
-    left += spec.short_name != '\0' ? std::string{'-', spec.short_name} + ", " : "    ";
+    left += option_spec.short_name != '\0' ? std::string{'-', option_spec.short_name} + ", " : "    ";
     left += "--";
-    left += spec.name;
-    if (!spec.value_name.empty()) {
+    left += option_spec.name;
+    if (!option_spec.value_name.empty()) {
       left += ' ';
-      left += spec.value_name;
+      left += option_spec.value_name;
     }
     if (left.size() < 26)
       left.resize(26, ' ');
     else
       left += "  ";
     text += left;
-    text += spec.help;
+    text += option_spec.help;
     text += '\n';
   }
   return text;

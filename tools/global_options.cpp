@@ -33,10 +33,11 @@ std::size_t command_start(const std::vector<std::string>& words) {
   while (i < words.size() && words[i].size() > 1 && words[i][0] == '-') {
     const std::string& word = words[i];
     bool takes_value = false;
-    for (const OptionSpec& spec : kGlobalOptions) {
-      const bool long_match = word == "--" + std::string(spec.name);
-      const bool short_match = spec.short_name != '\0' && word == std::string{'-', spec.short_name};
-      if ((long_match || short_match) && !spec.value_name.empty()) takes_value = true;
+    for (const OptionSpec& option_spec : kGlobalOptions) {
+      const bool long_match = word == "--" + std::string(option_spec.name);
+      const bool short_match =
+          option_spec.short_name != '\0' && word == std::string{'-', option_spec.short_name};
+      if ((long_match || short_match) && !option_spec.value_name.empty()) takes_value = true;
     }
     i += takes_value ? 2 : 1;
   }

@@ -163,15 +163,15 @@ TEST_F(DeviceEndToEndTest, WholeCardImageWrittenAndReadBack) {
 
 TEST_F(DeviceEndToEndTest, AutomaticModeImageIsCollected) {
   ASSERT_EQ(tq_set_autoflag(dev, 1), TQ_OK);
-  sim::CardSpec spec;
-  spec.uid = {0x55, 0x66, 0x77, 0x88};
-  spec.image = pattern(1024, 0x21);
-  reader([&](Reader& r) { r.place_card(spec); });
+  sim::CardSpec card_spec;
+  card_spec.uid = {0x55, 0x66, 0x77, 0x88};
+  card_spec.image = pattern(1024, 0x21);
+  reader([&](Reader& r) { r.place_card(card_spec); });
 
   Bytes image(1024);
   ASSERT_EQ(tq_read_auto(dev, image.data()), TQ_OK);
 
-  EXPECT_EQ(image, spec.image);
+  EXPECT_EQ(image, card_spec.image);
 }
 
 }  // namespace

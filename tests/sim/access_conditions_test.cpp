@@ -140,8 +140,8 @@ TEST(CardAccess, InconsistentAccessBytesLockTheSector) {
 }
 
 TEST(CardAccess, ManufacturerBlockIsReadOnly) {
-  CardSpec spec;
-  MifareCard card(spec);
+  CardSpec card_spec;
+  MifareCard card(card_spec);
   card.set_state(CardState::active);
   ASSERT_EQ(card.authenticate(KeyType::a, 0, kFactoryKey), status::kOk);
   Block out{};
@@ -153,9 +153,9 @@ TEST(CardAccess, ManufacturerBlockIsReadOnly) {
 }
 
 TEST(CardAccess, LargeSectorGivesEachCodeToFiveBlocks) {
-  CardSpec spec;
-  spec.type = CardType::classic_4k;
-  MifareCard card(spec);
+  CardSpec card_spec;
+  card_spec.type = CardType::classic_4k;
+  MifareCard card(card_spec);
   ASSERT_EQ(card.sector_count(), 40u);
   ASSERT_EQ(card.trailer_block(32), 143u);
   store(card, 143, trailer_block({0b000, 0b010, 0b000, 0b001}));

@@ -47,9 +47,9 @@ inline void store(MifareCard& card, std::size_t block, const Block& bytes) {
 // kKeyB, and value 100 in blocks 4 and 5.
 inline MifareCard selected_card(const std::array<std::uint8_t, 4>& sector1_codes,
                                 CardType type = CardType::classic_1k) {
-  CardSpec spec;
-  spec.type = type;
-  MifareCard card(spec);
+  CardSpec card_spec;
+  card_spec.type = type;
+  MifareCard card(card_spec);
   store(card, 7, trailer_block(sector1_codes));
   store(card, 4, make_value_block(100, 4));
   store(card, 5, make_value_block(100, 5));

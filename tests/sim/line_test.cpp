@@ -101,9 +101,9 @@ TEST_F(SideChannels, UpdateIsAnsweredWithoutTheReadersStx) {
 TEST_F(SideChannels, AutomaticModeSendsTheImageOfACardEnteringTheField) {
   const std::array<std::uint8_t, 1> on{1};
   ASSERT_EQ(exchange(dev, cmd::kSetAutoFlag, on), 0);
-  CardSpec spec;
-  spec.uid = {0x01, 0x02, 0x03, 0x04};
-  reader([&](Reader& r) { r.place_card(spec); });
+  CardSpec card_spec;
+  card_spec.uid = {0x01, 0x02, 0x03, 0x04};
+  reader([&](Reader& r) { r.place_card(card_spec); });
   std::array<std::uint8_t, 1024> image{};
   ASSERT_EQ(tq_read_auto(dev, image.data()), 0);
   EXPECT_EQ(Bytes(image.begin(), image.begin() + 4), (Bytes{0x01, 0x02, 0x03, 0x04}));

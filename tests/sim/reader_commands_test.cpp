@@ -60,9 +60,9 @@ TEST_F(ReaderCommands, ActivationFindsTheCardAndHaltKeepsItAwayFromRequests) {
 
 TEST_F(ReaderCommands, DoubleSizeSerialTakesBothCascadeLevels) {
   reader.clear_field();
-  CardSpec spec;
-  spec.uid = {0x04, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
-  reader.place_card(spec);
+  CardSpec card_spec;
+  card_spec.uid = {0x04, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+  reader.place_card(card_spec);
   ASSERT_EQ(run(cmd::kRequest, {0x00}).status, status::kOk);
   EXPECT_EQ(run(cmd::kAnticoll, {0, 0, 0, 0, 0}).data, (Bytes{0x88, 0x04, 0xA1, 0xA2}));
   EXPECT_EQ(run(cmd::kSelect, {0x88, 0x04, 0xA1, 0xA2}).data, (Bytes{0x04}));  // not complete
@@ -147,9 +147,9 @@ TEST_F(ValueOperations, RefusedWithoutAValueBlockOrABufferedValue) {
 
 TEST_F(ReaderCommands, SixteenBitRecordsDecrementInPlace) {
   reader.clear_field();
-  CardSpec spec;
-  spec.type = CardType::value16;
-  MifareCard& card = reader.place_card(spec);
+  CardSpec card_spec;
+  card_spec.type = CardType::value16;
+  MifareCard& card = reader.place_card(card_spec);
   Block records{};
   records.fill(0xFF);
   store_value_record(300, std::span<std::uint8_t, 4>(records.data(), 4));
