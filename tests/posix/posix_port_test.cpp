@@ -114,19 +114,17 @@ TEST_F(PtyPortTest, StickParityShowsOnTheOtherEnd) {
 
 TEST_F(PtyPortTest, ReadReturnsWhatCameWhenTheLineFallsSilent) {
   open_or_fail();
-  port_->set_timeouts({30, 30, 30, 30, 30});
+  // The gap between bytes ends this read: the total time-out is far away, so
+  // a read that waited for it would not come back before the test's own.
+  port_->set_timeouts({30, 60000, 60000, 30, 30});
   const std::array<std::uint8_t, 2> sent{0x10, 0x02};
   ASSERT_EQ(write(master_, sent.data(), sent.size()), 2);
 
   std::array<std::uint8_t, 8> got{};
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port_->read(got), 2);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_EQ(got[0], 0x10);
   EXPECT_EQ(got[1], 0x02);
-  // Ended by the gap after the last byte, well before the total time-out.
-  EXPECT_LT(elapsed, std::chrono::milliseconds(8 * 30 + 30));
 }
 
 TEST_F(PtyPortTest, SilentReadEndsAfterTheTotalTimeOutWithNothing) {
