@@ -14,7 +14,7 @@ namespace {
 // Port n is /dev/ttyS<n>, unless TQ_COM<n+1> names another device: a USB
 // adapter, or the pseudo-terminal of a simulated reader. Read at each opening.
 const char* device_name(int port_number, std::array<char, 24>& default_name) {
-  char variable[16];
+  char variable[24];
   std::snprintf(variable, sizeof variable, "TQ_COM%d", port_number + 1);
   if (const char* path = std::getenv(variable); path != nullptr && *path != '\0') return path;
   std::snprintf(default_name.data(), default_name.size(), "/dev/ttyS%d", port_number);
