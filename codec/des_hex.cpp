@@ -27,12 +27,14 @@ std::uint8_t digit_value(char c) {
 // Upper-cases the first 16 characters of text in place and converts them
 // into 8 bytes. A text that ends sooner is read up to its NUL only; the
 // missing characters count as "0" and nothing from the NUL on is touched.
+// Only a character that changes is stored back, so a text already in upper
+// case may sit in read-only memory (a string literal).
 Block text_to_block(std::span<char, kBlockText> text) {
   std::array<char, kBlockText> digits;
   digits.fill('0');
   for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-    text[i] = upper_case(text[i]);
-    digits[i] = text[i];
+    digits[i] = upper_case(text[i]);
+    if (digits[i] != text[i]) text[i] = digits[i];
   }
   Block block{};
   for (std::size_t k = 0; k < block.size(); ++k) {

@@ -31,7 +31,8 @@ struct DisplayRun {
   }
 };
 
-// Upper-cases a to z in place and gives the text's length.
+// Upper-cases a to z in place and gives the text's length. Nothing else is
+// stored back, so a text already in upper case may be read-only.
 std::size_t upper_case_in_place(char* text) {
   std::size_t length = 0;
   for (; text[length] != '\0'; ++length) {

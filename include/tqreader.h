@@ -140,6 +140,10 @@ TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode);
 /* Buzzer, light and display. */
 TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms);
 TQ_API int16_t tq_light(int32_t dev, int16_t state);
+/* Upper-cases the letters a to z of text in place, whether the text is shown
+ * or refused; characters already in upper case are only read, so a text
+ * holding a lower-case letter must be writable, and any other text (a string
+ * literal such as "12.34") may be read-only. */
 TQ_API int16_t tq_disp_str(int32_t dev, char* text);
 TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes);
 
@@ -171,6 +175,9 @@ TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t
 TQ_API int16_t tq_cpudown(int32_t dev);
 
 /* Single DES over hex text. */
+/* key and data: 16 hex digits each, upper-cased in place (only a letter a to
+ * f, or any other lower-case letter, is written back, so upper-case texts may
+ * be read-only); out: 16 hex digits, no NUL. */
 TQ_API int16_t tqdeshex(char* key, char* data, char* out, int16_t mode);
 
 #ifdef __cplusplus

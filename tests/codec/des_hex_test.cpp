@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "read_only_text.h"
 #include "tqreader.h"
 
 namespace {
@@ -52,6 +53,18 @@ TEST(DesHexTest, LowerCaseTextIsUpperCasedInPlaceUpToSixteenCharacters) {
   EXPECT_EQ(std::string(out.data(), out.size()), "3FA40E8A984D4815");
   EXPECT_EQ(key.str(), "0123456789ABCDEFgh");
   EXPECT_EQ(data.str(), "4E6F772069732074zz");
+}
+
+// Texts already in upper case are only read, so they may be string literals
+// or sit in read-only memory; the answer is the FIPS 81 example's.
+TEST(DesHexTest, UpperCaseTextsInReadOnlyMemoryAreOnlyRead) {
+  const tq::testing::ReadOnlyText key("133457799BBCDFF1");
+  const tq::testing::ReadOnlyText data("0123456789ABCDEF");
+  std::array<char, 16> out{};
+
+  ASSERT_EQ(tqdeshex(key.data(), data.data(), out.data(), 1), TQ_OK);
+
+  EXPECT_EQ(std::string(out.data(), out.size()), "85E813540F0AB405");
 }
 
 TEST(DesHexTest, KeysDifferingOnlyInParityBitsGiveTheSameResult) {

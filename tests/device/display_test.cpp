@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "read_only_text.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -84,6 +85,19 @@ TEST_F(DisplayTest, UpperCasingStopsAtTheNul) {
   ASSERT_EQ(tq_disp_str(dev, text), TQ_OK);
 
   EXPECT_EQ(std::memcmp(text, "AB\0cd", sizeof text), 0);
+}
+
+// A text already in upper case is only read, so it may be a string literal:
+// the call behaves as with a writable copy, whether it sends or refuses.
+TEST_F(DisplayTest, UpperCaseTextInReadOnlyMemoryIsOnlyRead) {
+  reader.answer(0);
+  const ReadOnlyText digits("12.34");
+  EXPECT_EQ(tq_disp_str(dev, digits.data()), TQ_OK);
+  EXPECT_EQ(only_request().payload, (Bytes{0x05, 0x04, 0x01, 0x82, 0x03, 0x04}));
+
+  const ReadOnlyText refused("1G");
+  EXPECT_EQ(tq_disp_str(dev, refused.data()), TQ_ERR_CHECK);
+  EXPECT_EQ(reader.requests().size(), 1u);
 }
 
 struct RunCase {

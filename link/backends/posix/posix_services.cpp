@@ -1,0 +1,44 @@
+// The POSIX backend's ports and clock: /dev/ttyS<n>, CLOCK_MONOTONIC.
+#include <time.h>
+#include <array>
+#include <cerrno>
+
+#include "os_services.h"
+#include "port_table.h"
+#include "posix_serial_port.h"
+
+namespace tq::os {
+namespace {
+
+std::array<posix::PosixSerialPort, kPortCount> ports;
+
+}  // namespace
+
+std::string default_port_name(int port_number) {
+  return "/dev/ttyS" + std::to_string(port_number);
+}
+
+SerialPort* open_serial(int port_number, const std::string& name, OpenError& error) {
+  posix::PosixSerialPort& port = ports[static_cast<std::size_t>(port_number)];
+  if (port.is_open()) {
+    error = OpenError::in_use;
+    errno = EBUSY;
+    return nullptr;
+  }
+  return port.open(name.c_str(), error) ? &port : nullptr;
+}
+
+std::uint32_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
+}
+
+void sleep_ms(std::uint32_t ms) {
+  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace tq::os
