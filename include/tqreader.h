@@ -44,7 +44,10 @@ extern "C" {
 #define TQ_ERR_ADDRESS_ECHO (-82) /* the RS-485 station did not echo its address byte */
 #define TQ_ERR_NO_READER (-115)   /* the reader did not answer the identification probe */
 
-/* Opening, closing, configuration (device handle = port number + 80). */
+/* Opening, closing, configuration (device handle = port number + 80).
+ * When tq_init or tq_init_485 returns TQ_ERR_OPEN or TQ_ERR_IN_USE because the
+ * port itself could not be opened, errno (GetLastError() on Windows) holds
+ * the system's reason. */
 TQ_API int32_t tq_init(int16_t port, int32_t baud);
 TQ_API int32_t tq_init_485(int16_t port, int32_t baud);
 TQ_API int16_t tq_exit(int32_t dev);
@@ -175,9 +178,9 @@ TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t
 TQ_API int16_t tq_cpudown(int32_t dev);
 
 /* Single DES over hex text. */
-/* key and data: 16 hex digits each, upper-cased in place (only a letter a to
- * f, or any other lower-case letter, is written back, so upper-case texts may
- * be read-only); out: 16 hex digits, no NUL. */
+/* key and data: 16 hex digits each, upper-cased in place; only a lower-case
+ * letter is written back, so a text already in upper case may be read-only.
+ * out: 16 hex digits, no NUL. */
 TQ_API int16_t tqdeshex(char* key, char* data, char* out, int16_t mode);
 
 #ifdef __cplusplus
