@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "card_state.h"
 #include "commands.h"
 #include "exchange.h"
 #include "hex_text.h"
 #include "little_endian.h"
+#include "session.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -21,34 +21,53 @@ constexpr int kRequestExchanges = 2;
 // Room for the reader's select answer.
 constexpr std::size_t kSelectAnswerSize = 4;
 
-std::int16_t anticollision(std::int32_t dev, std::uint8_t command, std::uint8_t count,
+std::int16_t anticollision(Session& session, std::uint8_t command, std::uint8_t count,
                            std::uint32_t& serial) {
   std::array<std::uint8_t, 5> payload{count};
   put_le32(std::span(payload).subspan<1, 4>(), serial);
   std::array<std::uint8_t, 4> answer{};
-  if (std::int16_t result = exchange_exact(dev, command, payload, answer)) return result;
+  if (std::int16_t result = exchange_exact(session, command, payload, answer)) return result;
   serial = le32(answer);
   return TQ_OK;
 }
 
 // The select answer is passed on as the reader gives it, up to four bytes;
 // a longer one is refused with -16 and the answer buffer left untouched.
-std::int16_t select_card(std::int32_t dev, std::uint8_t command, std::uint32_t serial,
+std::int16_t select_card(Session& session, std::uint8_t command, std::uint32_t serial,
                          std::span<std::uint8_t, kSelectAnswerSize> answer) {
   std::array<std::uint8_t, 4> payload{};
   put_le32(payload, serial);
-  return exchange(dev, command, payload, answer, nullptr);
+  return exchange(session, command, payload, answer, nullptr);
+}
+
+// Sends the request at most twice, once more after any failure. card_type
+// is written on success; last_card_type takes the caller's variable after
+// every answer, as it stands then.
+std::int16_t request(Session& session, std::uint8_t mode, std::uint16_t& card_type) {
+  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(mode & kRequestModeBits)};
+  std::int16_t result = TQ_OK;
+  for (int attempt = 0; attempt < kRequestExchanges; ++attempt) {
+    if (std::int16_t sent = send_frame(session, cmd::kRequest, payload)) return sent;
+    std::array<std::uint8_t, 2> answer{};
+    result = receive_exact(session, answer);
+    if (result == TQ_OK) card_type = le16(answer);
+    // After a failed receive the caller's own value is what is recorded.
+    session.state().last_card_type = card_type;
+    if (result == TQ_OK) break;
+  }
+  // Every reader status comes back as 1.
+  return result > 1 ? std::int16_t{1} : result;
 }
 
 // Request, anticollision at count 0 and selection; serial is written only
 // when all three succeed.
-std::int16_t find_card(std::int32_t dev, std::uint8_t mode, std::uint32_t& serial) {
+std::int16_t find_card(Session& session, std::uint8_t mode, std::uint32_t& serial) {
   std::uint16_t card_type = 0;  // reaches last_card_type even when both requests fail
-  if (std::int16_t result = tq_request(dev, mode, &card_type)) return result;
+  if (std::int16_t result = request(session, mode, card_type)) return result;
   std::uint32_t found = 0;
-  if (std::int16_t result = anticollision(dev, cmd::kAnticoll, 0, found)) return result;
+  if (std::int16_t result = anticollision(session, cmd::kAnticoll, 0, found)) return result;
   std::array<std::uint8_t, kSelectAnswerSize> answer{};
-  if (std::int16_t result = select_card(dev, cmd::kSelect, found, answer)) return result;
+  if (std::int16_t result = select_card(session, cmd::kSelect, found, answer)) return result;
   serial = found;
   return TQ_OK;
 }
@@ -59,54 +78,49 @@ std::int16_t find_card(std::int32_t dev, std::uint8_t mode, std::uint32_t& seria
 extern "C" {
 
 TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
-  using namespace tq;
-  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(mode & kRequestModeBits)};
-  std::int16_t result = TQ_OK;
-  for (int attempt = 0; attempt < kRequestExchanges; ++attempt) {
-    if (std::int16_t sent = send_frame(dev, cmd::kRequest, payload)) return sent;
-    std::array<std::uint8_t, 2> answer{};
-    result = receive_exact(dev, answer);
-    if (result == TQ_OK) *card_type = le16(answer);
-    // After a failed receive the caller's own value is what is recorded.
-    last_card_type = *card_type;
-    if (result == TQ_OK) break;
-  }
-  // Every reader status comes back as 1.
-  return result > 1 ? std::int16_t{1} : result;
+  tq::Session session(dev);
+  return tq::request(session, mode, *card_type);
 }
 
 TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
-  return tq::anticollision(dev, tq::cmd::kAnticoll, count, *serial);
+  tq::Session session(dev);
+  return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }
 
 TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
-  return tq::anticollision(dev, tq::cmd::kAnticoll2, count, *serial);
+  tq::Session session(dev);
+  return tq::anticollision(session, tq::cmd::kAnticoll2, count, *serial);
 }
 
 TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
+  tq::Session session(dev);
   return tq::select_card(
-      dev, tq::cmd::kSelect, serial,
+      session, tq::cmd::kSelect, serial,
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
 TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
+  tq::Session session(dev);
   return tq::select_card(
-      dev, tq::cmd::kSelect2, serial,
+      session, tq::cmd::kSelect2, serial,
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
 TQ_API int16_t tq_halt(int32_t dev) {
-  return tq::exchange(dev, tq::cmd::kHalt, {});
+  tq::Session session(dev);
+  return tq::exchange(session, tq::cmd::kHalt, {});
 }
 
 TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
-  return tq::find_card(dev, mode, *serial);
+  tq::Session session(dev);
+  return tq::find_card(session, mode, *serial);
 }
 
 TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text) {
   using namespace tq;
+  Session session(dev);
   std::uint32_t serial = 0;
-  if (std::int16_t result = find_card(dev, mode, serial)) return result;
+  if (std::int16_t result = find_card(session, mode, serial)) return result;
   // The text reads as the serial number in hexadecimal: last byte received first.
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "session.h"
+
 namespace tq {
 
 inline constexpr std::size_t kBlockSize = 16;
@@ -18,10 +20,10 @@ using BlockIn = std::span<const std::uint8_t, kBlockSize>;
 
 // Reads one block; data is written only on 0, and an answer of another
 // length than 16 bytes is refused with -16.
-std::int16_t read_card_block(std::int32_t dev, std::uint8_t block, BlockOut data);
-std::int16_t write_card_block(std::int32_t dev, std::uint8_t block, BlockIn data);
+std::int16_t read_card_block(Session& session, std::uint8_t block, BlockOut data);
+std::int16_t write_card_block(Session& session, std::uint8_t block, BlockIn data);
 // Writes the block that the first 32 characters of text spell in hex; -48
 // and nothing sent when one of them is not a hex digit.
-std::int16_t write_card_block_hex(std::int32_t dev, std::uint8_t block, const char* text);
+std::int16_t write_card_block_hex(Session& session, std::uint8_t block, const char* text);
 
 }  // namespace tq

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "commands.h"
+#include "device_handles.h"
 #include "exchange.h"
 #include "hex_twin.h"
 #include "sector_guard.h"
@@ -24,23 +25,23 @@ using Key = std::span<const std::uint8_t, kKeySize>;
 
 // One load-key request: mode, sector, the sector's guard (zeros where there
 // is none), two zero bytes, the key, two zero bytes.
-std::int16_t load_key_once(std::int32_t dev, std::uint8_t mode, std::uint8_t sector, Key key) {
+std::int16_t load_key_once(Session& session, std::uint8_t mode, std::uint8_t sector, Key key) {
   if (mode > kHighestKeyMode) return TQ_ERR_PARAM;
   std::array<std::uint8_t, 18> payload{mode, sector};
   if (const std::optional<SectorGuard> guard = sector_guard(sector)) {
     std::copy(guard->begin(), guard->end(), payload.begin() + 2);
   }
   std::copy(key.begin(), key.end(), payload.begin() + 10);
-  return exchange(dev, cmd::kLoadKey, payload);
+  return exchange(session, cmd::kLoadKey, payload);
 }
 
-std::int16_t load_key(std::int32_t dev, std::uint8_t mode, std::uint8_t sector, Key key) {
+std::int16_t load_key(Session& session, std::uint8_t mode, std::uint8_t sector, Key key) {
   std::int16_t result = TQ_OK;
   for (int attempt = 0; attempt < kLoadKeyAttempts; ++attempt) {
-    result = load_key_once(dev, mode, sector, key);
+    result = load_key_once(session, mode, sector, key);
     if (result <= 0) return result;
     // The reader refused the key: configure it afresh before the next try.
-    if (std::int16_t configured = tq_config(dev, 0, 0)) return configured;
+    if (std::int16_t configured = configure_reader(session)) return configured;
   }
   return result;
 }
@@ -52,18 +53,21 @@ extern "C" {
 
 TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector) {
   using namespace tq;
+  Session session(dev);
   if (mode > kHighestKeyMode) return TQ_ERR_PARAM;
   const std::array<std::uint8_t, 2> payload{mode, sector};
-  return exchange(dev, cmd::kAuthentication, payload);
+  return exchange(session, cmd::kAuthentication, payload);
 }
 
 TQ_API int16_t tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key) {
-  return tq::load_key(dev, mode, sector, tq::Key(key, tq::kKeySize));
+  tq::Session session(dev);
+  return tq::load_key(session, mode, sector, tq::Key(key, tq::kKeySize));
 }
 
 TQ_API int16_t tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key) {
+  tq::Session session(dev);
   return tq::write_from_hex<tq::kKeySize>(
-      key, [&](tq::Key bytes) { return tq::load_key(dev, mode, sector, bytes); });
+      key, [&](tq::Key bytes) { return tq::load_key(session, mode, sector, bytes); });
 }
 
 }  // extern "C"

@@ -48,10 +48,11 @@ TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, ui
                            uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
                            const uint8_t* key_b) {
   using namespace tq;
+  Session session(dev);
   const std::array<std::uint8_t, 4> codes{code0, code1, code2, code3};
   const Block trailer = sector_trailer(TrailerKey(key_a, kTrailerKeySize), codes, user_byte,
                                        TrailerKey(key_b, kTrailerKeySize));
-  return write_card_block(dev, trailer_block(sector), trailer);
+  return write_card_block(session, trailer_block(sector), trailer);
 }
 
 }  // extern "C"

@@ -63,9 +63,9 @@ std::optional<ValueRecord> valid_record(BlockIn block) {
   return std::nullopt;
 }
 
-std::int16_t read_value_record(std::int32_t dev, std::int16_t no_record, ValueRecord& record) {
+std::int16_t read_value_record(Session& session, std::int16_t no_record, ValueRecord& record) {
   Block block{};
-  if (std::int16_t result = read_card_block(dev, kSixteenBitValueBlock, block)) return result;
+  if (std::int16_t result = read_card_block(session, kSixteenBitValueBlock, block)) return result;
   const std::optional<ValueRecord> found = valid_record(block);
   if (!found) return no_record;
   record = *found;

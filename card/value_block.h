@@ -38,6 +38,6 @@ std::optional<ValueRecord> valid_record(BlockIn block);
 
 // Reads block 4 and picks its valid record: 0, the read's own failure, or
 // no_record when neither record is valid. record is written only on 0.
-std::int16_t read_value_record(std::int32_t dev, std::int16_t no_record, ValueRecord& record);
+std::int16_t read_value_record(Session& session, std::int16_t no_record, ValueRecord& record);
 
 }  // namespace tq

@@ -14,27 +14,27 @@
 namespace tq {
 namespace {
 
-std::int16_t block_command(std::int32_t dev, std::uint8_t command, std::uint8_t block) {
+std::int16_t block_command(Session& session, std::uint8_t command, std::uint8_t block) {
   const std::array<std::uint8_t, 1> payload{block};
-  return exchange(dev, command, payload);
+  return exchange(session, command, payload);
 }
 
 // Increment or decrement by value, then transfer the result into the block.
-std::int16_t change_and_transfer(std::int32_t dev, std::uint8_t command, std::uint8_t block,
+std::int16_t change_and_transfer(Session& session, std::uint8_t command, std::uint8_t block,
                                  std::uint32_t value) {
   std::array<std::uint8_t, 5> payload{block};
   put_le32(std::span(payload).subspan<1, 4>(), value);
-  if (std::int16_t result = exchange(dev, command, payload)) return result;
-  return block_command(dev, cmd::kTransfer, block);
+  if (std::int16_t result = exchange(session, command, payload)) return result;
+  return block_command(session, cmd::kTransfer, block);
 }
 
 // Decrements the valid record of block 4, named by its number; no transfer.
-std::int16_t decrement_sixteen_bit(std::int32_t dev, std::uint16_t amount) {
+std::int16_t decrement_sixteen_bit(Session& session, std::uint16_t amount) {
   ValueRecord record{};
-  if (std::int16_t result = read_value_record(dev, TQ_ERR_CHECK, record)) return result;
+  if (std::int16_t result = read_value_record(session, TQ_ERR_CHECK, record)) return result;
   std::array<std::uint8_t, 5> payload{record.name};
   put_le16(std::span(payload).subspan<1, 2>(), amount);
-  return exchange(dev, cmd::kDecrement, payload);
+  return exchange(session, cmd::kDecrement, payload);
 }
 
 }  // namespace
@@ -43,25 +43,31 @@ std::int16_t decrement_sixteen_bit(std::int32_t dev, std::uint16_t amount) {
 extern "C" {
 
 TQ_API int16_t tq_restore(int32_t dev, uint8_t block) {
-  return tq::block_command(dev, tq::cmd::kRestore, block);
+  tq::Session session(dev);
+  return tq::block_command(session, tq::cmd::kRestore, block);
 }
 
 TQ_API int16_t tq_transfer(int32_t dev, uint8_t block) {
-  return tq::block_command(dev, tq::cmd::kTransfer, block);
+  tq::Session session(dev);
+  return tq::block_command(session, tq::cmd::kTransfer, block);
 }
 
 TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value) {
-  return tq::change_and_transfer(dev, tq::cmd::kIncrement, block, value);
+  tq::Session session(dev);
+  return tq::change_and_transfer(session, tq::cmd::kIncrement, block, value);
 }
 
 TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value) {
   using namespace tq;
-  if (sixteen_bit_format()) return decrement_sixteen_bit(dev, static_cast<std::uint16_t>(value));
-  return change_and_transfer(dev, cmd::kDecrement, block, value);
+  Session session(dev);
+  if (sixteen_bit_format(session))
+    return decrement_sixteen_bit(session, static_cast<std::uint16_t>(value));
+  return change_and_transfer(session, cmd::kDecrement, block, value);
 }
 
 TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount) {
-  return tq::decrement_sixteen_bit(dev, amount);
+  tq::Session session(dev);
+  return tq::decrement_sixteen_bit(session, amount);
 }
 
 }  // extern "C"

@@ -11,19 +11,19 @@ namespace tq {
 namespace {
 
 // Value blocks go to the card as hex text through the hex block write.
-std::int16_t write_value_block(std::int32_t dev, std::uint8_t block, BlockIn bytes) {
+std::int16_t write_value_block(Session& session, std::uint8_t block, BlockIn bytes) {
   std::array<char, 2 * kBlockSize + 1> text{};
   bytes_to_hex(bytes, text);
-  return write_card_block_hex(dev, block, text.data());
+  return write_card_block_hex(session, block, text.data());
 }
 
-std::int16_t init_sixteen_bit(std::int32_t dev, std::uint16_t value) {
-  return write_value_block(dev, kSixteenBitValueBlock, sixteen_bit_value_block(value));
+std::int16_t init_sixteen_bit(Session& session, std::uint16_t value) {
+  return write_value_block(session, kSixteenBitValueBlock, sixteen_bit_value_block(value));
 }
 
-std::int16_t read_classic(std::int32_t dev, std::uint8_t block, std::uint32_t& value) {
+std::int16_t read_classic(Session& session, std::uint8_t block, std::uint32_t& value) {
   Block bytes{};
-  if (std::int16_t result = read_card_block(dev, block, bytes)) return result;
+  if (std::int16_t result = read_card_block(session, block, bytes)) return result;
   if (!classic_value_consistent(bytes)) return TQ_ERR_CHECK;
   value = classic_value(bytes);
   return TQ_OK;
@@ -36,19 +36,23 @@ extern "C" {
 
 TQ_API int16_t tq_initval(int32_t dev, uint8_t block, uint32_t value) {
   using namespace tq;
-  if (sixteen_bit_format()) return init_sixteen_bit(dev, static_cast<std::uint16_t>(value));
-  return write_value_block(dev, block, classic_value_block(value, block));
+  Session session(dev);
+  if (sixteen_bit_format(session))
+    return init_sixteen_bit(session, static_cast<std::uint16_t>(value));
+  return write_value_block(session, block, classic_value_block(value, block));
 }
 
 TQ_API int16_t tq_initval_ml(int32_t dev, uint16_t value) {
-  return tq::init_sixteen_bit(dev, value);
+  tq::Session session(dev);
+  return tq::init_sixteen_bit(session, value);
 }
 
 TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
   using namespace tq;
-  if (!sixteen_bit_format()) return read_classic(dev, block, *value);
+  Session session(dev);
+  if (!sixteen_bit_format(session)) return read_classic(session, block, *value);
   ValueRecord record{};
-  if (std::int16_t result = read_value_record(dev, TQ_ERR_INVALID, record)) return result;
+  if (std::int16_t result = read_value_record(session, TQ_ERR_INVALID, record)) return result;
   // Only the low half of the caller's variable takes the 16-bit value.
   *value = (*value & 0xFFFF0000U) | record.value;
   return TQ_OK;
@@ -56,8 +60,9 @@ TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
 
 TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value) {
   using namespace tq;
+  Session session(dev);
   ValueRecord record{};
-  if (std::int16_t result = read_value_record(dev, TQ_ERR_CHECK, record)) return result;
+  if (std::int16_t result = read_value_record(session, TQ_ERR_CHECK, record)) return result;
   *value = record.value;
   return TQ_OK;
 }

@@ -7,11 +7,11 @@
 
 namespace tq {
 
-std::int16_t receive_card_bytes(std::int32_t dev, std::span<std::uint8_t> dest,
+std::int16_t receive_card_bytes(Session& session, std::span<std::uint8_t> dest,
                                 std::uint8_t& count) {
   FrameData answer;
   std::size_t received = 0;
-  if (std::int16_t result = receive_frame(dev, answer, &received)) return result;
+  if (std::int16_t result = receive_frame(session, answer, &received)) return result;
   // The count byte is the reader's word on how many bytes follow; trusting it
   // over what came would copy bytes the reader never sent.
   if (received == 0) return TQ_ERR_LINK;

@@ -5,27 +5,29 @@
 #include <cstdint>
 #include <span>
 
+#include "session.h"
+
 namespace tq {
 
 // Receives the reader's answer to a card command: a count byte r, then r
 // bytes, which go to dest with r stored in count. An answer whose count byte
 // disagrees with the number of bytes that came, or whose bytes do not fit
 // dest, is refused with -16 and nothing is written.
-std::int16_t receive_card_bytes(std::int32_t dev, std::span<std::uint8_t> dest,
+std::int16_t receive_card_bytes(Session& session, std::span<std::uint8_t> dest,
                                 std::uint8_t& count);
 
 // Resets the card and stores its ATR; decides T=1 framing and restarts N(S).
-std::int16_t cpu_reset(std::int32_t dev, std::uint8_t& atr_len, std::span<std::uint8_t> atr);
+std::int16_t cpu_reset(Session& session, std::uint8_t& atr_len, std::span<std::uint8_t> atr);
 
 // Sends the bytes to the card as they are and gives back its answer as it
 // comes. More than 251 command bytes are refused with -48 before anything is
 // sent.
-std::int16_t cpu_apdu_source(std::int32_t dev, std::span<const std::uint8_t> command,
+std::int16_t cpu_apdu_source(Session& session, std::span<const std::uint8_t> command,
                              std::uint8_t& resp_len, std::span<std::uint8_t> resp);
 
 // Sends one APDU of at least 5 bytes, in a T=1 information block when the
 // last reset found T=1, and gives back the response.
-std::int16_t cpu_apdu(std::int32_t dev, std::span<const std::uint8_t> command,
+std::int16_t cpu_apdu(Session& session, std::span<const std::uint8_t> command,
                       std::uint8_t& resp_len, std::span<std::uint8_t> resp);
 
 }  // namespace tq

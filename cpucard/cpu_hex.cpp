@@ -14,17 +14,18 @@ namespace {
 constexpr std::size_t kMaxCardText = 2 * kMaxCardBytes + 1;
 
 using CardBytes = std::array<std::uint8_t, kMaxCardBytes>;
-using ApduExchange = std::int16_t (*)(std::int32_t, std::span<const std::uint8_t>, std::uint8_t&,
+using ApduExchange = std::int16_t (*)(Session&, std::span<const std::uint8_t>, std::uint8_t&,
                                       std::span<std::uint8_t>);
 
-std::int16_t exchange_hex(ApduExchange card_exchange, std::int32_t dev, std::uint8_t len,
+std::int16_t exchange_hex(ApduExchange card_exchange, Session& session, std::uint8_t len,
                           const char* cmd, std::uint8_t& resp_len, std::span<char> resp_text) {
   CardBytes command{};
   if (len > command.size()) return TQ_ERR_PARAM;
   if (std::int16_t result = hex_to_bytes(cmd, 2 * std::size_t{len}, command)) return result;
   CardBytes response{};
   std::uint8_t length = 0;
-  if (std::int16_t result = card_exchange(dev, std::span(command).first(len), length, response)) {
+  if (std::int16_t result =
+          card_exchange(session, std::span(command).first(len), length, response)) {
     return result;
   }
   bytes_to_hex(std::span(response).first(length), resp_text);
@@ -38,9 +39,10 @@ std::int16_t exchange_hex(ApduExchange card_exchange, std::int32_t dev, std::uin
 extern "C" {
 
 TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
+  tq::Session session(dev);
   tq::CardBytes atr{};
   std::uint8_t length = 0;
-  if (std::int16_t result = tq::cpu_reset(dev, length, atr)) return result;
+  if (std::int16_t result = tq::cpu_reset(session, length, atr)) return result;
   tq::bytes_to_hex(std::span(atr).first(length), std::span<char>(atr_text, tq::kMaxCardText));
   *atr_len = length;
   return TQ_OK;
@@ -48,13 +50,15 @@ TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
 
 TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
                                     char* resp_text) {
-  return tq::exchange_hex(tq::cpu_apdu_source, dev, len, cmd, *resp_len,
+  tq::Session session(dev);
+  return tq::exchange_hex(tq::cpu_apdu_source, session, len, cmd, *resp_len,
                           std::span<char>(resp_text, tq::kMaxCardText));
 }
 
 TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
                               char* resp_text) {
-  return tq::exchange_hex(tq::cpu_apdu, dev, len, cmd, *resp_len,
+  tq::Session session(dev);
+  return tq::exchange_hex(tq::cpu_apdu, session, len, cmd, *resp_len,
                           std::span<char>(resp_text, tq::kMaxCardText));
 }
 

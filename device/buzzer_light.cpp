@@ -17,19 +17,21 @@ constexpr std::int32_t kBeepUnitMs = 10;
 extern "C" {
 
 TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms) {
+  Session session(dev);
   const std::array<std::uint8_t, 2> payload{static_cast<std::uint8_t>(time_10ms),
                                             static_cast<std::uint8_t>(time_10ms >> 8)};
-  if (std::int16_t result = send_frame(dev, cmd::kBeep, payload)) return result;
+  if (std::int16_t result = send_frame(session, cmd::kBeep, payload)) return result;
   // The reader answers once the beep is over; the answer is collected only
   // then. The whole wait is taken even for beeps longer than 32767 ms.
   wait_ms(std::int32_t{time_10ms} * kBeepUnitMs);
-  return receive_dropped(dev);
+  return receive_dropped(session);
 }
 
 TQ_API int16_t tq_light(int32_t dev, int16_t state) {
+  Session session(dev);
   if (state != 0 && state != 1) return TQ_ERR_INVALID;
   const std::array<std::uint8_t, 2> payload{0x00, static_cast<std::uint8_t>(state)};
-  return exchange(dev, cmd::kLight, payload);
+  return exchange(session, cmd::kLight, payload);
 }
 
 }  // extern "C"

@@ -69,20 +69,22 @@ std::int16_t encode_text(std::span<const char> text, DisplayRun& run) {
 extern "C" {
 
 TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
+  Session session(dev);
   // The caller's text is upper-cased first, and stays so even when refused.
   const std::size_t length = upper_case_in_place(text);
   if (length > kLongestText) return TQ_ERR_CHECK;
   DisplayRun run;
   if (std::int16_t result = encode_text({text, length}, run)) return result;
-  return exchange(dev, cmd::kDisplay, run.payload());
+  return exchange(session, cmd::kDisplay, run.payload());
 }
 
 TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes) {
+  Session session(dev);
   if (position == 0 || std::size_t{position} + count > kPastLastPosition) return TQ_ERR_CHECK;
   std::array<std::uint8_t, kRunHeaderBytes + kPastLastPosition> payload{position, count};
   const std::span<const std::uint8_t> given(codes, count);
   std::copy(given.begin(), given.end(), payload.begin() + kRunHeaderBytes);
-  return exchange(dev, cmd::kDisplay,
+  return exchange(session, cmd::kDisplay,
                   std::span<const std::uint8_t>(payload).first(kRunHeaderBytes + count));
 }
 

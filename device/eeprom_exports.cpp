@@ -16,17 +16,17 @@ namespace {
 // longest run the reader accepts.
 using EepromRun = std::array<std::uint8_t, kEepromEnd>;
 
-std::int16_t read_run(std::int32_t dev, std::int32_t address, std::int32_t count,
+std::int16_t read_run(Session& session, std::int32_t address, std::int32_t count,
                       std::uint8_t* data) {
   if (!eeprom_run_valid(address, count)) return TQ_ERR_PARAM;
-  return read_eeprom(dev, static_cast<std::uint16_t>(address),
+  return read_eeprom(session, static_cast<std::uint16_t>(address),
                      {data, static_cast<std::size_t>(count)});
 }
 
-std::int16_t write_run(std::int32_t dev, std::int32_t address, std::int32_t count,
+std::int16_t write_run(Session& session, std::int32_t address, std::int32_t count,
                        const std::uint8_t* data) {
   if (!eeprom_run_valid(address, count)) return TQ_ERR_PARAM;
-  return write_eeprom(dev, static_cast<std::uint16_t>(address),
+  return write_eeprom(session, static_cast<std::uint16_t>(address),
                       {data, static_cast<std::size_t>(count)});
 }
 
@@ -42,39 +42,45 @@ using namespace tq;
 extern "C" {
 
 TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
-  return read_run(dev, address, count, data);
+  Session session(dev);
+  return read_run(session, address, count, data);
 }
 
 TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
-  return write_run(dev, address, count, data);
+  Session session(dev);
+  return write_run(session, address, count, data);
 }
 
 TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
-  return read_run(dev, user_to_absolute(address), count, data);
+  Session session(dev);
+  return read_run(session, user_to_absolute(address), count, data);
 }
 
 TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
-  return write_run(dev, user_to_absolute(address), count, data);
+  Session session(dev);
+  return write_run(session, user_to_absolute(address), count, data);
 }
 
 TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
+  Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   if (!eeprom_run_valid(absolute, count)) return TQ_ERR_PARAM;
   const auto size = static_cast<std::size_t>(count);
   EepromRun run;
-  if (std::int16_t result = read_run(dev, absolute, count, run.data())) return result;
+  if (std::int16_t result = read_run(session, absolute, count, run.data())) return result;
   bytes_to_hex(std::span<const std::uint8_t>(run).first(size), {text, 2 * size + 1});
   return TQ_OK;
 }
 
 TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, const char* text) {
+  Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   // Judged before the text is read, so a bad count never reads a character.
   if (!eeprom_run_valid(absolute, count)) return TQ_ERR_PARAM;
   const auto size = static_cast<std::size_t>(count);
   EepromRun run;
   if (hex_to_bytes(text, 2 * size, run) != TQ_OK) return TQ_ERR_PARAM;
-  return write_run(dev, absolute, count, run.data());
+  return write_run(session, absolute, count, run.data());
 }
 
 }  // extern "C"

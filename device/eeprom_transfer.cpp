@@ -27,20 +27,20 @@ bool eeprom_run_valid(std::int32_t address, std::int32_t count) {
   return address >= 0 && count >= 1 && address + count <= kEepromEnd;
 }
 
-std::int16_t read_eeprom(std::int32_t dev, std::uint16_t address, std::span<std::uint8_t> dest) {
+std::int16_t read_eeprom(Session& session, std::uint16_t address, std::span<std::uint8_t> dest) {
   for (std::size_t done = 0; done < dest.size(); done += kEepromFrameBytes) {
     const std::size_t count = std::min(kEepromFrameBytes, dest.size() - done);
     std::array<std::uint8_t, kRunHeaderBytes> payload{};
     put_run_header(payload, address + done, count);
     if (std::int16_t result =
-            exchange_exact(dev, cmd::kReadEeprom, payload, dest.subspan(done, count))) {
+            exchange_exact(session, cmd::kReadEeprom, payload, dest.subspan(done, count))) {
       return result;
     }
   }
   return TQ_OK;
 }
 
-std::int16_t write_eeprom(std::int32_t dev, std::uint16_t address,
+std::int16_t write_eeprom(Session& session, std::uint16_t address,
                           std::span<const std::uint8_t> src) {
   for (std::size_t done = 0; done < src.size(); done += kEepromFrameBytes) {
     const std::size_t count = std::min(kEepromFrameBytes, src.size() - done);
@@ -49,7 +49,7 @@ std::int16_t write_eeprom(std::int32_t dev, std::uint16_t address,
     const std::span<const std::uint8_t> chunk = src.subspan(done, count);
     std::copy(chunk.begin(), chunk.end(), payload.begin() + kRunHeaderBytes);
     if (std::int16_t result =
-            exchange(dev, cmd::kWriteEeprom,
+            exchange(session, cmd::kWriteEeprom,
                      std::span<const std::uint8_t>(payload).first(kRunHeaderBytes + count))) {
       return result;
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "session.h"
+
 namespace tq {
 
 // True when address and count name a run the reader can transfer: address 0
@@ -15,8 +17,8 @@ bool eeprom_run_valid(std::int32_t address, std::int32_t count);
 // frame by frame. The run must be valid. The first failure or non-zero status
 // ends the call; frames already done stay done. A read frame whose answer is
 // not exactly the bytes asked for is refused with -16.
-std::int16_t read_eeprom(std::int32_t dev, std::uint16_t address, std::span<std::uint8_t> dest);
-std::int16_t write_eeprom(std::int32_t dev, std::uint16_t address,
+std::int16_t read_eeprom(Session& session, std::uint16_t address, std::span<std::uint8_t> dest);
+std::int16_t write_eeprom(Session& session, std::uint16_t address,
                           std::span<const std::uint8_t> src);
 
 }  // namespace tq

@@ -11,8 +11,8 @@ using namespace tq;
 
 namespace {
 
-std::int16_t store_setting(std::int32_t dev, std::uint16_t cell, std::uint8_t value) {
-  return write_eeprom(dev, cell, std::span<const std::uint8_t>(&value, 1));
+std::int16_t store_setting(Session& session, std::uint16_t cell, std::uint8_t value) {
+  return write_eeprom(session, cell, std::span<const std::uint8_t>(&value, 1));
 }
 
 }  // namespace
@@ -22,19 +22,23 @@ extern "C" {
 // The library's own station address (tq_set_addr) stays as it is: the caller
 // renumbers both when it moves a reader on the bus.
 TQ_API int16_t tq_change_addr(int32_t dev, uint8_t addr) {
-  return store_setting(dev, kStationAddressCell, addr);
+  Session session(dev);
+  return store_setting(session, kStationAddressCell, addr);
 }
 
 TQ_API int16_t tq_disp_mode(int32_t dev, uint8_t mode) {
-  return store_setting(dev, kDisplayModeCell, mode);
+  Session session(dev);
+  return store_setting(session, kDisplayModeCell, mode);
 }
 
 TQ_API int16_t tq_setbright(int32_t dev, uint8_t level) {
-  return store_setting(dev, kBrightnessCell, level);
+  Session session(dev);
+  return store_setting(session, kBrightnessCell, level);
 }
 
 TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode) {
-  return store_setting(dev, kControlModeCell, mode);
+  Session session(dev);
+  return store_setting(session, kControlModeCell, mode);
 }
 
 }  // extern "C"

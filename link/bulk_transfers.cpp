@@ -11,8 +11,7 @@
 #include "exchange.h"
 #include "frame_link.h"
 #include "hex_text.h"
-#include "link_state.h"
-#include "port_table.h"
+#include "session.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -28,33 +27,36 @@ constexpr std::size_t kChunkSize = 64;
 // Lets the reader get ready for the chunks after it took the write request.
 constexpr std::uint32_t kBeforeChunksMs = 100;
 
-std::int16_t read_all(std::int32_t dev, ImageSpan image) {
+std::int16_t read_all(Session& session, ImageSpan image) {
   const std::array<std::uint8_t, 1> payload{0x00};
-  if (std::int16_t result = send_frame(dev, cmd::kReadAll, payload)) return result;
+  if (std::int16_t result = send_frame(session, cmd::kReadAll, payload)) return result;
   // receive_frame reads the raw image into bulk_buffer before the answer.
-  if (std::int16_t result = receive_dropped(dev)) return result;
-  std::copy(bulk_buffer.begin(), bulk_buffer.end(), image.begin());
+  if (std::int16_t result = receive_dropped(session, AnswerStart::after_raw_image)) return result;
+  const auto& bulk = session.state().bulk_buffer;
+  std::copy(bulk.begin(), bulk.end(), image.begin());
   return TQ_OK;
 }
 
-std::int16_t read_auto(std::int32_t dev, ImageSpan image) {
-  return read_block(port_of(dev), image);
+std::int16_t read_auto(Session& session, ImageSpan image) {
+  return read_block(session.port(), image);
 }
 
-std::int16_t write_all(std::int32_t dev, ConstImageSpan image) {
-  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(dev)};
-  if (std::int16_t result = send_frame(dev, cmd::kWriteAll, payload)) return result;
+std::int16_t write_all(Session& session, ConstImageSpan image) {
+  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(session.dev())};
+  if (std::int16_t result = send_frame(session, cmd::kWriteAll, payload)) return result;
   platform().sleep_ms(kBeforeChunksMs);
+  SerialPort& port = session.port();
+  AnswerStart answer = AnswerStart::after_stx;
   for (std::size_t at = 0; at < image.size(); at += kChunkSize) {
-    if (std::int16_t result = write_block(dev, image.subspan(at, kChunkSize))) return result;
-    if (read_byte_timed(port_of(dev)) != kEtx) {
+    if (std::int16_t result = write_block(port, image.subspan(at, kChunkSize))) return result;
+    if (read_byte_timed(port) != kEtx) {
       // The reader stopped taking chunks and goes straight to its answer,
       // without the STX: accept it at once.
-      last_command = cmd::kUpdate;
+      answer = AnswerStart::at_once;
       break;
     }
   }
-  return receive_dropped(dev);
+  return receive_dropped(session, answer);
 }
 
 std::int16_t image_to_text(std::int16_t result, const CardImage& image, char* text) {
@@ -71,37 +73,45 @@ using namespace tq;
 extern "C" {
 
 TQ_API int16_t tq_update(int32_t dev) {
+  Session session(dev);
   const std::array<std::uint8_t, 2> payload{0x00, 0x00};
-  if (send_frame(dev, cmd::kUpdate, payload) != TQ_OK) return TQ_ERR_LINK;
-  return receive_dropped(dev);
+  if (send_frame(session, cmd::kUpdate, payload) != TQ_OK) return TQ_ERR_LINK;
+  // The reader answers the update without its STX.
+  return receive_dropped(session, AnswerStart::at_once);
 }
 
 TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image) {
-  return read_all(dev, ImageSpan(image, kBulkSize));
+  Session session(dev);
+  return read_all(session, ImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_read_allhex(int32_t dev, char* text) {
+  Session session(dev);
   CardImage image;
-  return image_to_text(read_all(dev, image), image, text);
+  return image_to_text(read_all(session, image), image, text);
 }
 
 TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image) {
-  return read_auto(dev, ImageSpan(image, kBulkSize));
+  Session session(dev);
+  return read_auto(session, ImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_read_autohex(int32_t dev, char* text) {
+  Session session(dev);
   CardImage image;
-  return image_to_text(read_auto(dev, image), image, text);
+  return image_to_text(read_auto(session, image), image, text);
 }
 
 TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image) {
-  return write_all(dev, ConstImageSpan(image, kBulkSize));
+  Session session(dev);
+  return write_all(session, ConstImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_write_allhex(int32_t dev, const char* text) {
+  Session session(dev);
   CardImage image;
   if (hex_to_bytes(text, 2 * kBulkSize, image) != TQ_OK) return TQ_ERR_PARAM;
-  return write_all(dev, image);
+  return write_all(session, image);
 }
 
 }  // extern "C"

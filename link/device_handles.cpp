@@ -1,16 +1,15 @@
 // Opening and closing readers, and the commands of the opening handshake.
+#include "device_handles.h"
+
 #include <array>
 
 #include "commands.h"
 #include "exchange.h"
-#include "link_state.h"
 #include "port_table.h"
+#include "session.h"
 #include "tqreader.h"
 
 namespace tq {
-
-std::int16_t probe_reader(std::int32_t dev, std::uint16_t& identity);
-
 namespace {
 
 constexpr std::array<std::int32_t, 6> kBaudRates{9600, 19200, 28800, 38400, 57600, 115200};
@@ -34,8 +33,34 @@ std::int32_t supported_baud(std::int32_t baud) {
   return kFallbackBaud;
 }
 
+std::int16_t config(Session& session, std::uint8_t b0, std::uint8_t b1) {
+  const std::array<std::uint8_t, 2> payload{b0, b1};
+  if (send_frame(session, cmd::kConfig, payload) != TQ_OK) return TQ_ERR_LINK;
+  return receive_dropped(session);
+}
+
+std::int16_t reset(Session& session, std::uint16_t value) {
+  const std::array<std::uint8_t, 2> payload{static_cast<std::uint8_t>(value),
+                                            static_cast<std::uint8_t>(value >> 8)};
+  return exchange(session, cmd::kReset, payload);
+}
+
+// The reader's two identification bytes, low byte first; the opening
+// functions only test that they came.
+std::int16_t probe_reader(Session& session, std::uint16_t& identity) {
+  if (std::int16_t result = send_frame(session, cmd::kProbe, {})) return result;
+  FrameData data;
+  std::size_t received = 0;
+  if (std::int16_t result = receive_frame(session, data, &received)) return result;
+  if (received < 2) return TQ_ERR_LINK;
+  identity = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+  return TQ_OK;
+}
+
 std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, std::int32_t baud) {
-  link_mode = profile.mode;  // holds even when the opening fails
+  Session session(handle_of(port_number));
+  LinkState& state = session.state();
+  state.link_mode = profile.mode;  // holds even when the opening fails
   if (!is_port_number(port_number)) return TQ_ERR_PARAM;
 
   OpenError error = OpenError::none;
@@ -56,32 +81,26 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
     return TQ_ERR_SET_SETTINGS;
   }
 
-  store_port(port_number, port);
-  const std::int32_t dev = handle_of(port_number);
+  auto& slot = state.port_table[static_cast<std::size_t>(port_number)];
+  slot = port;
   const std::int16_t handshake =
-      profile.mode == kLinkRs232 ? tq_config(dev, 0, 0) : tq_reset(dev, 1);
+      profile.mode == kLinkRs232 ? config(session, 0, 0) : reset(session, 1);
   std::uint16_t identity = 0;
-  const std::int32_t failure = handshake != TQ_OK                     ? TQ_ERR_OPEN
-                               : probe_reader(dev, identity) != TQ_OK ? TQ_ERR_NO_READER
-                                                                      : TQ_OK;
+  const std::int32_t failure = handshake != TQ_OK                         ? TQ_ERR_OPEN
+                               : probe_reader(session, identity) != TQ_OK ? TQ_ERR_NO_READER
+                                                                          : TQ_OK;
   if (failure != TQ_OK) {
-    clear_port(port_number);
+    slot = nullptr;
     port->close();
     return failure;
   }
-  return dev;
+  return session.dev();
 }
 
 }  // namespace
 
-std::int16_t probe_reader(std::int32_t dev, std::uint16_t& identity) {
-  if (std::int16_t result = send_frame(dev, cmd::kProbe, {})) return result;
-  FrameData data;
-  std::size_t received = 0;
-  if (std::int16_t result = receive_frame(dev, data, &received)) return result;
-  if (received < 2) return TQ_ERR_LINK;
-  identity = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-  return TQ_OK;
+std::int16_t configure_reader(Session& session) {
+  return config(session, 0, 0);
 }
 
 }  // namespace tq
@@ -99,32 +118,32 @@ TQ_API int32_t tq_init_485(int16_t port, int32_t baud) {
 }
 
 TQ_API int16_t tq_exit(int32_t dev) {
-  SerialPort& port = port_of(dev);
-  const bool was_open = is_open(dev);
-  if (was_open) clear_port(dev - kFirstHandle);
+  Session session(dev);
+  if (!session.has_port()) return TQ_ERR_CLOSE;
+  SerialPort& port = session.port();
+  session.state().port_table[static_cast<std::size_t>(dev - kFirstHandle)] = nullptr;
   // The reader is not told; only the port is given back.
-  return was_open && port.close() ? TQ_OK : TQ_ERR_CLOSE;
+  return port.close() ? TQ_OK : TQ_ERR_CLOSE;
 }
 
 TQ_API int16_t tq_set_addr(uint8_t addr) {
-  station_address = addr;
+  Session().state().station_address = addr;
   return TQ_OK;
 }
 
 TQ_API int16_t tq_config(int32_t dev, uint8_t b0, uint8_t b1) {
-  const std::array<std::uint8_t, 2> payload{b0, b1};
-  if (send_frame(dev, cmd::kConfig, payload) != TQ_OK) return TQ_ERR_LINK;
-  return receive_dropped(dev);
+  Session session(dev);
+  return config(session, b0, b1);
 }
 
 TQ_API int16_t tq_reset(int32_t dev, uint16_t value) {
-  const std::array<std::uint8_t, 2> payload{static_cast<std::uint8_t>(value),
-                                            static_cast<std::uint8_t>(value >> 8)};
-  return exchange(dev, cmd::kReset, payload);
+  Session session(dev);
+  return reset(session, value);
 }
 
 TQ_API int32_t add_s(int32_t x) {
-  // Wraps at the top of the range instead of overflowing.
+  // Touches no state, so it takes no lock. Wraps at the top of the range
+  // instead of overflowing.
   return static_cast<int32_t>(static_cast<uint32_t>(x) + 1U);
 }
 

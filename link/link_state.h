@@ -1,30 +1,43 @@
-// Process-wide link state, one copy for every open device: the last opening
-// call decides the link mode of them all, and one exchange must end before the
-// next one begins on any device.
+// The library's process-wide state, one copy for every open device: the open
+// ports, the link mode the last opening call chose, the frame sequence, and
+// what the card and contact-card exports keep between calls. Only a Session
+// (session.h) reaches it, so every change happens under the one lock.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "serial_port.h"
+
 namespace tq {
 
+inline constexpr int kPortCount = 20;
 inline constexpr std::uint8_t kLinkRs485 = 0;
 inline constexpr std::uint8_t kLinkRs232 = 1;
 inline constexpr std::size_t kBulkSize = 1024;
 
-// kLinkRs485 makes send_frame address a station before every request.
-extern std::uint8_t link_mode;
-// The address byte sent ahead of every request on an RS-485 bus.
-extern std::uint8_t station_address;
-// Sequence byte of the next request frame; wraps after 255, never reset.
-extern std::uint8_t frame_sequence;
-// Command code of the last request; 0x96 and 0xFE steer receive_frame.
-extern std::uint8_t last_command;
-// The raw card image that precedes the answer to a read-all request.
-extern std::array<std::uint8_t, kBulkSize> bulk_buffer;
+struct LinkState {
+  // The open port of each port number 0 to 19, or null.
+  std::array<SerialPort*, kPortCount> port_table{};
+  // kLinkRs485 makes send_frame address a station before every request.
+  std::uint8_t link_mode = kLinkRs232;
+  // The address byte sent ahead of every request on an RS-485 bus.
+  std::uint8_t station_address = 1;
+  // Sequence byte of the next request frame; wraps after 255, never reset.
+  std::uint8_t frame_sequence = 0;
+  // The raw card image that precedes the answer to a read-all request.
+  std::array<std::uint8_t, kBulkSize> bulk_buffer{};
+  // Whether every frame on the line is written to standard error.
+  bool trace = false;
 
-// Back to the values at load; for tests.
-void reset_link_state();
+  // Card type of the last request (4 until one is answered); the value 16
+  // selects the 16-bit value format.
+  std::uint16_t last_card_type = 4;
+  // 1 when the ATR of the last contact-card reset announced T=1.
+  std::uint8_t cpu_protocol_t1 = 0;
+  // N(S) of the next T=1 information block, as its PCB value: 0x00 or 0x40.
+  std::uint8_t cpu_block_number = 0x00;
+};
 
 }  // namespace tq

@@ -1,14 +1,14 @@
-// The open ports, one slot per port number, and the device handles that name
-// them (port number + 80).
+// Port numbers, the device handles that name them (port number + 80), and
+// the slots of the port table.
 #pragma once
 
 #include <cstdint>
 
+#include "link_state.h"
 #include "serial_port.h"
 
 namespace tq {
 
-inline constexpr int kPortCount = 20;
 inline constexpr std::int32_t kFirstHandle = 80;
 
 constexpr bool is_port_number(int port_number) {
@@ -18,13 +18,12 @@ constexpr std::int32_t handle_of(int port_number) {
   return kFirstHandle + port_number;
 }
 
-// The port of a device handle. A handle outside 80 to 99, or one whose slot is
-// empty, gives a port on which every operation fails.
-SerialPort& port_of(std::int32_t dev);
-bool is_open(std::int32_t dev);
+// The open port of a device handle, or null for a handle outside 80 to 99 and
+// for an empty slot.
+SerialPort* slot_of(const LinkState& state, std::int32_t dev);
 
-// Only the opening and closing functions fill and empty slots.
-void store_port(int port_number, SerialPort* port);
-void clear_port(int port_number);
+// Stands in for an empty slot: every operation fails, so a frame to a closed
+// device ends like one to a broken port.
+SerialPort& closed_port();
 
 }  // namespace tq

@@ -1,6 +1,5 @@
 // The timed one-byte primitives and the raw block transfers beneath the frames.
 #include "frame_link.h"
-#include "port_table.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -30,8 +29,8 @@ std::int16_t read_byte_timed(SerialPort& port) {
   return read_byte_within(port, kByteReadDeadlineMs);
 }
 
-std::int16_t write_block(std::int32_t dev, std::span<const std::uint8_t> bytes) {
-  const std::int32_t moved = port_of(dev).write(bytes);
+std::int16_t write_block(SerialPort& port, std::span<const std::uint8_t> bytes) {
+  const std::int32_t moved = port.write(bytes);
   if (moved < 0) return TQ_ERR_WRITE;
   return static_cast<std::size_t>(moved) < bytes.size() ? TQ_ERR_TIMEOUT : TQ_OK;
 }

@@ -6,36 +6,36 @@
 
 namespace tq {
 
-std::int16_t receive_dropped(std::int32_t dev) {
+std::int16_t receive_dropped(Session& session, AnswerStart start) {
   FrameData scratch;
-  return receive_frame(dev, scratch);
+  return receive_frame(session, scratch, nullptr, start);
 }
 
-std::int16_t receive_exact(std::int32_t dev, std::span<std::uint8_t> dest) {
+std::int16_t receive_exact(Session& session, std::span<std::uint8_t> dest) {
   FrameData answer;
   std::size_t received = 0;
-  if (std::int16_t result = receive_frame(dev, answer, &received)) return result;
+  if (std::int16_t result = receive_frame(session, answer, &received)) return result;
   if (received != dest.size()) return TQ_ERR_LINK;
   std::copy_n(answer.begin(), received, dest.begin());
   return TQ_OK;
 }
 
-std::int16_t exchange(std::int32_t dev, std::uint8_t command,
+std::int16_t exchange(Session& session, std::uint8_t command,
                       std::span<const std::uint8_t> payload) {
-  if (std::int16_t result = send_frame(dev, command, payload)) return result;
-  return receive_dropped(dev);
+  if (std::int16_t result = send_frame(session, command, payload)) return result;
+  return receive_dropped(session);
 }
 
-std::int16_t exchange(std::int32_t dev, std::uint8_t command, std::span<const std::uint8_t> payload,
+std::int16_t exchange(Session& session, std::uint8_t command, std::span<const std::uint8_t> payload,
                       std::span<std::uint8_t> answer, std::size_t* received) {
-  if (std::int16_t result = send_frame(dev, command, payload)) return result;
-  return receive_frame(dev, answer, received);
+  if (std::int16_t result = send_frame(session, command, payload)) return result;
+  return receive_frame(session, answer, received);
 }
 
-std::int16_t exchange_exact(std::int32_t dev, std::uint8_t command,
+std::int16_t exchange_exact(Session& session, std::uint8_t command,
                             std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer) {
-  if (std::int16_t result = send_frame(dev, command, payload)) return result;
-  return receive_exact(dev, answer);
+  if (std::int16_t result = send_frame(session, command, payload)) return result;
+  return receive_exact(session, answer);
 }
 
 }  // namespace tq

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "serial_port.h"
+#include "session.h"
 
 namespace tq {
 
@@ -30,8 +31,8 @@ inline constexpr std::uint32_t kFrameByteDeadlineMs = 550;
 inline constexpr std::int32_t kWrongBytePauseMs = 720;
 inline constexpr int kTries = 3;
 
-// Waits at least ms milliseconds by the platform's clock, yielding the
-// processor between looks at it. A count of 0 or less returns at once.
+// Waits at least ms milliseconds by the platform's clock, asleep until the
+// deadline. A count of 0 or less returns at once.
 void wait_ms(std::int32_t ms);
 
 // One byte out within 550 ms: 0, -17 when nothing was taken, -65 on failure.
@@ -43,23 +44,34 @@ std::int16_t read_byte_within(SerialPort& port, std::uint32_t deadline_ms);
 
 // One write (or read) for the whole block, under the port's own time-outs:
 // 0, -17 when fewer bytes moved, -65 (-64) when the transfer failed.
-std::int16_t write_block(std::int32_t dev, std::span<const std::uint8_t> bytes);
+std::int16_t write_block(SerialPort& port, std::span<const std::uint8_t> bytes);
 std::int16_t read_block(SerialPort& port, std::span<std::uint8_t> dest);
 
 // RS-485: the station address under mark parity, its echo, then space parity
 // for the frame that follows. 0, -34, -17, -65 or -82.
 std::int16_t send_address_byte(SerialPort& port, std::uint8_t address);
 
-// Sends one request frame and waits until the reader has taken it. A payload
-// above 252 bytes is refused with -48 before anything is sent.
-std::int16_t send_frame(std::int32_t dev, std::uint8_t command,
+// Sends one request frame to the session's device and waits until the reader
+// has taken it. A payload above 252 bytes is refused with -48 before anything
+// is sent.
+std::int16_t send_frame(Session& session, std::uint8_t command,
                         std::span<const std::uint8_t> payload);
+
+// How the reader begins its answer.
+enum class AnswerStart : std::uint8_t {
+  after_stx,        // with its STX, answered by DLE: every ordinary request
+  at_once,          // without an STX, so DLE goes out at once: the update
+                    // request, and a write-all the reader stopped taking
+  after_raw_image,  // STX, the raw card image, STX: the read-all request
+};
 
 // Receives the answer frame to the last request. On status 0 its data are
 // copied to dest and their count stored in received; an answer whose data do
 // not fit dest is accepted on the line but refused with -16 and not copied.
-// A non-zero status comes back as 1 to 255 with nothing copied.
-std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest,
-                           std::size_t* received = nullptr);
+// A non-zero status comes back as 1 to 255 with nothing copied. A restart
+// always waits for the reader's STX, and the raw image is read only once.
+std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest,
+                           std::size_t* received = nullptr,
+                           AnswerStart start = AnswerStart::after_stx);
 
 }  // namespace tq

@@ -1,10 +1,7 @@
 // The answer side of the frame link.
 #include <algorithm>
 
-#include "commands.h"
 #include "frame_link.h"
-#include "link_state.h"
-#include "port_table.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -57,15 +54,31 @@ PassResult after_stx_byte(std::int16_t byte) {
   return {byte == TQ_ERR_TIMEOUT ? Pass::stx_silent : Pass::stx_wrong};
 }
 
-PassResult read_answer(SerialPort& port, AnswerFrame& frame, bool await_stx) {
-  if (await_stx) {
+// The raw card image that comes between the reader's first STX and its
+// second. A live reader sends it at once, so when not one byte of it comes
+// within the silent-line wait the call ends there (-17), rather than waiting
+// out the whole image's read time-out, 700 ms for every byte asked.
+std::int16_t read_raw_image(SerialPort& port, std::span<std::uint8_t, kBulkSize> image) {
+  const std::int16_t first = read_byte_timed(port);
+  if (first < 0) return first;
+  image[0] = static_cast<std::uint8_t>(first);
+  return read_block(port, image.subspan(1));
+}
+
+// One pass over the reader's answer. start says how it begins, and is left
+// as a restart must begin: with the reader's STX, and without the image once
+// that has been read.
+PassResult read_answer(SerialPort& port, AnswerFrame& frame, AnswerStart& start,
+                       std::span<std::uint8_t, kBulkSize> image) {
+  const AnswerStart this_pass = start;
+  if (start == AnswerStart::at_once) start = AnswerStart::after_stx;
+  if (this_pass != AnswerStart::at_once) {
     if (PassResult stx = after_stx_byte(read_byte_timed(port)); stx.pass != Pass::received) {
       return stx;
     }
-    if (last_command == cmd::kReadAll) {
-      // The raw card image comes between the reader's first STX and its second.
-      if (std::int16_t result = read_block(port, bulk_buffer)) return {Pass::fatal, result};
-      last_command = 0;  // a restart must not read the image again
+    if (this_pass == AnswerStart::after_raw_image) {
+      if (std::int16_t result = read_raw_image(port, image)) return {Pass::fatal, result};
+      start = AnswerStart::after_stx;
       if (PassResult stx = after_stx_byte(read_byte_timed(port)); stx.pass != Pass::received) {
         return stx;
       }
@@ -95,17 +108,14 @@ PassResult read_answer(SerialPort& port, AnswerFrame& frame, bool await_stx) {
 
 }  // namespace
 
-std::int16_t receive_frame(std::int32_t dev, std::span<std::uint8_t> dest, std::size_t* received) {
-  SerialPort& port = port_of(dev);
+std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::size_t* received,
+                           AnswerStart start) {
+  SerialPort& port = session.port();
   AnswerFrame frame;
-  // After an update request the reader sends no STX: answer DLE at once. A
-  // restart waits for STX whatever the command was.
-  bool await_stx = last_command != cmd::kUpdate;
 
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;
-    const PassResult result = read_answer(port, frame, await_stx);
-    await_stx = true;
+    const PassResult result = read_answer(port, frame, start, session.state().bulk_buffer);
 
     switch (result.pass) {
       case Pass::received:

@@ -1,7 +1,5 @@
 // The request side of the frame link, and the RS-485 address step before it.
 #include "frame_link.h"
-#include "link_state.h"
-#include "port_table.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -14,9 +12,10 @@ struct RequestFrame {
   std::size_t size = 0;
 };
 
-RequestFrame build_request(std::uint8_t command, std::span<const std::uint8_t> payload) {
+RequestFrame build_request(std::uint8_t sequence, std::uint8_t command,
+                           std::span<const std::uint8_t> payload) {
   RequestFrame frame;
-  frame.bytes[0] = frame_sequence++;
+  frame.bytes[0] = sequence;
   frame.bytes[1] = command;
   frame.bytes[2] = static_cast<std::uint8_t>(payload.size());
   std::size_t at = 3;
@@ -59,18 +58,17 @@ std::int16_t send_address_byte(SerialPort& port, std::uint8_t address) {
   return switch_parity(port, Parity::space);
 }
 
-std::int16_t send_frame(std::int32_t dev, std::uint8_t command,
+std::int16_t send_frame(Session& session, std::uint8_t command,
                         std::span<const std::uint8_t> payload) {
   if (payload.size() > kMaxFrameData) return TQ_ERR_PARAM;
-  SerialPort& port = port_of(dev);
+  LinkState& state = session.state();
+  SerialPort& port = session.port();
   port.purge();
-  // Stored before the address step, so it holds even when that step fails.
-  last_command = command;
-  if (link_mode == kLinkRs485) {
-    if (std::int16_t result = send_address_byte(port, station_address)) return result;
+  if (state.link_mode == kLinkRs485) {
+    if (std::int16_t result = send_address_byte(port, state.station_address)) return result;
   }
   // Built once: every try repeats the same bytes, sequence byte included.
-  const RequestFrame frame = build_request(command, payload);
+  const RequestFrame frame = build_request(state.frame_sequence++, command, payload);
 
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;

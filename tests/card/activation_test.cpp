@@ -3,6 +3,7 @@
 
 #include "card_fixture.h"
 #include "commands.h"
+#include "link_state_access.h"
 #include "tqreader.h"
 
 namespace tq::testing {
@@ -33,12 +34,12 @@ TEST_F(ActivationTest, RequestKeepsOnlyBitsZeroAndSevenOfTheMode) {
 }
 
 TEST_F(ActivationTest, LastCardTypeIsFourUntilARequestAnswers) {
-  EXPECT_EQ(last_card_type, 4);
+  EXPECT_EQ(link_state().last_card_type, 4);
   reader.answer(0, {0x10, 0x00});
   std::uint16_t card_type = 0;
   ASSERT_EQ(tq_request(dev, 0x52, &card_type), TQ_OK);
   EXPECT_EQ(card_type, 16);
-  EXPECT_EQ(last_card_type, 16);
+  EXPECT_EQ(link_state().last_card_type, 16);
 }
 
 struct RequestRetryCase {
@@ -60,7 +61,7 @@ TEST_P(RequestRetryTest, RepeatsOnceAfterAnyFailureAndFoldsStatusesToOne) {
   EXPECT_EQ(tq_request(dev, 0x26, &card_type), c.result);
   EXPECT_EQ(card_type, c.card_type);
   // After a failed receive the caller's own value is what gets recorded.
-  EXPECT_EQ(last_card_type, c.card_type);
+  EXPECT_EQ(link_state().last_card_type, c.card_type);
   EXPECT_EQ(reader.steps_left(), 0u);
   for (const Request& request : reader.requests()) EXPECT_EQ(request.payload, Bytes{0x00});
 }
@@ -82,7 +83,7 @@ TEST_F(ActivationTest, RequestNotTakenLeavesLastCardTypeAlone) {
   std::uint16_t card_type = 0xBEEF;
   EXPECT_EQ(tq_request(dev, 0x26, &card_type), TQ_ERR_LINK);
   EXPECT_EQ(card_type, 0xBEEF);
-  EXPECT_EQ(last_card_type, 4);
+  EXPECT_EQ(link_state().last_card_type, 4);
 }
 
 TEST_F(ActivationTest, RepeatNotTakenStillRecordsTheFirstReceive) {
@@ -90,7 +91,7 @@ TEST_F(ActivationTest, RepeatNotTakenStillRecordsTheFirstReceive) {
   reader_goes_silent();
   std::uint16_t card_type = 0x0123;
   EXPECT_EQ(tq_request(dev, 0x26, &card_type), TQ_ERR_LINK);
-  EXPECT_EQ(last_card_type, 0x0123);
+  EXPECT_EQ(link_state().last_card_type, 0x0123);
 }
 
 // --- Anticollision and selection ---------------------------------------------
@@ -178,7 +179,7 @@ TEST_F(ActivationTest, CardRunsRequestAnticollisionAndSelection) {
   std::uint32_t serial = 0;
   EXPECT_EQ(tq_card(dev, 0xFF, &serial), TQ_OK);
   EXPECT_EQ(serial, 0x44332211u);
-  EXPECT_EQ(last_card_type, 16);
+  EXPECT_EQ(link_state().last_card_type, 16);
   ASSERT_EQ(reader.requests().size(), 3u);
   EXPECT_EQ(commands(), (Bytes{cmd::kRequest, cmd::kAnticoll, cmd::kSelect}));
   EXPECT_EQ(reader.requests()[0].payload, Bytes{0x81});
@@ -215,7 +216,7 @@ TEST_P(CardFailureTest, ReturnsTheFailingStepAndLeavesTheCallerAlone) {
     EXPECT_EQ(result, GetParam().result);
     EXPECT_EQ(serial, 0x5A5A5A5Au);
     EXPECT_STREQ(text, "untouched");
-    EXPECT_EQ(last_card_type, GetParam().last_card_type);
+    EXPECT_EQ(link_state().last_card_type, GetParam().last_card_type);
     EXPECT_EQ(reader.steps_left(), 0u);
   }
 }

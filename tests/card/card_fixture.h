@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "card_state.h"
 #include "frame_link.h"
 #include "reader_fixture.h"
 
 namespace tq::testing {
 
+// ReaderTest starts every test with the card state as at load.
 class CardTest : public ReaderTest {
  protected:
-  CardTest() { reset_card_state(); }
-  ~CardTest() override { reset_card_state(); }
-
   // A reader that takes no request: three STX go unanswered, and send_frame
   // gives up with -16.
   void reader_goes_silent() {

@@ -11,7 +11,9 @@ using tq::testing::PrintTo;
 
 class ValueBlocksTest : public CardTest {
  protected:
-  void use_sixteen_bit_card() { last_card_type = 16; }
+  void use_sixteen_bit_card() {
+    change_link_state([](LinkState& s) { s.last_card_type = 16; });
+  }
 };
 
 // 300 in the Mifare Classic format at block 5.

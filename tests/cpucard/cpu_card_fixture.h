@@ -16,11 +16,9 @@ inline Bytes counted(Bytes bytes) {
   return bytes;
 }
 
+// ReaderTest starts every test with the slot state as at load.
 class CpuCardTest : public ReaderTest {
  protected:
-  CpuCardTest() { reset_cpu_state(); }
-  ~CpuCardTest() override { reset_cpu_state(); }
-
   // Resets a card answering with this ATR, then forgets the reset request.
   void reset_card(const Bytes& atr) {
     reader.answer(0, counted(atr));

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "frame_link.h"
+#include "link_state_access.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -78,7 +79,8 @@ TEST_F(BulkTest, ReadAllWithAReaderStatusLeavesTheDestinationUntouched) {
   EXPECT_EQ(tq_read_all(dev, dest.data()), 1);
 
   EXPECT_EQ(dest, Bytes(kImage, 0xEE));
-  EXPECT_EQ(Bytes(bulk_buffer.begin(), bulk_buffer.end()), image);
+  const LinkState after = link_state();
+  EXPECT_EQ(Bytes(after.bulk_buffer.begin(), after.bulk_buffer.end()), image);
 }
 
 TEST_F(BulkTest, ReadAllWithAShortRawBlockFailsAtOnce) {
@@ -90,6 +92,22 @@ TEST_F(BulkTest, ReadAllWithAShortRawBlockFailsAtOnce) {
   EXPECT_EQ(tq_read_all(dev, dest.data()), TQ_ERR_TIMEOUT);
 
   EXPECT_EQ(dest, Bytes(kImage, 0xEE));
+}
+
+// A reader that sends its STX and then nothing: the image would come at once
+// from a live reader, so the call gives up after one silent-line wait (a
+// one-byte read: 700 ms for the byte plus 700 ms), not after the 717.5 s a
+// 1024-byte read may take by the port's time-outs.
+TEST_F(BulkTest, ReadAllGivesUpOnASilentLineAfterOneByteWait) {
+  reader.on_byte(kStx, {kDle}).on_frame({kDle, kStx});
+  Bytes dest(kImage, 0xEE);
+
+  EXPECT_EQ(tq_read_all(dev, dest.data()), TQ_ERR_TIMEOUT);
+
+  EXPECT_EQ(now(), 1400u);
+  EXPECT_EQ(dest, Bytes(kImage, 0xEE));
+  // The reader never saw our DLE: nothing was accepted.
+  EXPECT_EQ(port.host_values().back(), kEtx);
 }
 
 TEST_F(BulkTest, ReadAllHexGivesTheImageAsText) {
@@ -134,7 +152,8 @@ TEST_F(BulkTest, WriteAllSendsSixteenAcknowledgedChunksAfterAPause) {
   const std::vector<LineByte>& line = port.host_bytes();
   ASSERT_GT(line.size(), 8u);
   EXPECT_EQ(line[8].at_ms - line[7].at_ms, 100u);
-  EXPECT_EQ(last_command, cmd::kWriteAll);
+  // The answer was taken after the reader's STX.
+  EXPECT_EQ(reader.steps_left(), 0u);
 }
 
 struct EarlyStopCase {
@@ -158,7 +177,6 @@ TEST_P(WriteAllStopTest, UnacknowledgedChunkEndsTheChunksAndTheAnswerIsTakenAtOn
 
   EXPECT_EQ(reader.raw_blocks().size(), c.acknowledged + 1);
   EXPECT_EQ(reader.steps_left(), 0u);
-  EXPECT_EQ(last_command, cmd::kUpdate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, WriteAllStopTest,

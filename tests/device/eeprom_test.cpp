@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "frame_link.h"
+#include "link_state_access.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -197,7 +198,7 @@ TEST_F(EepromTest, RunsOutsideTheEepromAreRefusedBeforeAnythingIsSent) {
     }
   }
   EXPECT_TRUE(port.host_bytes().empty());
-  EXPECT_EQ(frame_sequence, 0);
+  EXPECT_EQ(link_state().frame_sequence, 0);
 }
 
 TEST_F(EepromTest, UserAddressesNearTheTopOfSixteenBitsAreRefused) {

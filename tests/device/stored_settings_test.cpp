@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "link_state_access.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -43,7 +44,7 @@ TEST_F(StoredSettingsTest, NewStationAddressLeavesTheLibrarysOwnAlone) {
 
   ASSERT_EQ(tq_change_addr(dev, 0x22), TQ_OK);
 
-  EXPECT_EQ(station_address, 1);
+  EXPECT_EQ(link_state().station_address, 1);
 }
 
 TEST_F(StoredSettingsTest, ReaderStatusIsReturned) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card_state.h"
+#include "link_state_access.h"
 #include "sim_fixture.h"
 #include "simulator.h"
 #include "tqreader.h"
@@ -28,7 +29,7 @@ class CardEndToEndTest : public SimReaderTest {
   using SimReaderTest::SimReaderTest;
 
   void SetUp() override {
-    reset_card_state();
+    reset_link_state();
     SimReaderTest::SetUp();
   }
 
@@ -52,7 +53,7 @@ TEST_F(CardEndToEndTest, ActivateLoadKeyAuthenticateWriteAndReadBack) {
   std::uint32_t serial = 0;
   ASSERT_EQ(tq_card(dev, 0x00, &serial), TQ_OK);
   EXPECT_EQ(serial, kSerial);
-  EXPECT_EQ(last_card_type, 0x0004);
+  EXPECT_EQ(link_state().last_card_type, 0x0004);
 
   ASSERT_EQ(tq_load_key(dev, kKeyA, 1, kFactoryKey.data()), TQ_OK);
   ASSERT_EQ(tq_authentication(dev, kKeyA, 1), TQ_OK);
@@ -168,7 +169,7 @@ class SixteenBitCardTest : public CardEndToEndTest {
 
 TEST_F(SixteenBitCardTest, RequestSelectsTheSixteenBitFormat) {
   open_sector(1);  // block 4 lies in sector 1
-  EXPECT_EQ(last_card_type, 16);
+  EXPECT_EQ(link_state().last_card_type, 16);
 
   ASSERT_EQ(tq_initval(dev, 9, 300), TQ_OK);  // the block argument is not used
   EXPECT_EQ(card_block(4), (Bytes{0x2C, 0x01, 0xD3, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,

@@ -33,16 +33,16 @@ TEST_F(LinkEndToEnd, OpeningSendsConfigurationAndProbe) {
 TEST_F(LinkEndToEnd, StuffedBytesCrossBothWays) {
   // Address 0x10, count 2, data 10 10: DLE in every field of the request.
   const std::array<std::uint8_t, 5> write{0x10, 0x00, 0x02, 0x10, 0x10};
-  ASSERT_EQ(exchange(dev, cmd::kWriteEeprom, write), TQ_OK);
+  ASSERT_EQ(exchange(cmd::kWriteEeprom, write), TQ_OK);
   const std::array<std::uint8_t, 3> read{0x0F, 0x00, 0x03};
   std::array<std::uint8_t, 3> answer{};
-  ASSERT_EQ(exchange_exact(dev, cmd::kReadEeprom, read, answer), TQ_OK);
+  ASSERT_EQ(exchange_exact(cmd::kReadEeprom, read, answer), TQ_OK);
   EXPECT_EQ(answer, (std::array<std::uint8_t, 3>{0xFF, 0x10, 0x10}));
 }
 
 TEST_F(LinkEndToEnd, ReaderStatusComesBackUnchanged) {
   const std::array<std::uint8_t, 2> light{0x00, 0x07};  // the reader takes only 0 and 1
-  EXPECT_EQ(exchange(dev, cmd::kLight, light), sim::status::kBadParameter);
+  EXPECT_EQ(exchange(cmd::kLight, light), sim::status::kBadParameter);
 }
 
 struct FaultCase {

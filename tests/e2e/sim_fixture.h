@@ -24,6 +24,8 @@
 #include <memory>
 #include <utility>
 
+#include "exchange.h"
+#include "session.h"
 #include "simulator.h"
 #include "tqreader.h"
 
@@ -53,6 +55,23 @@ class SimReaderTest : public ::testing::Test {
     if (sim) sim->stop();
     // TQ_COM1 keeps naming the closed pty: opening port 0 without a
     // simulator then fails, rather than falling back to /dev/ttyS0.
+  }
+
+  // Raw requests on the open device, each in a session of its own, as an
+  // export would send them.
+  std::int16_t exchange(std::uint8_t command, std::span<const std::uint8_t> payload) {
+    Session session(dev);
+    return tq::exchange(session, command, payload);
+  }
+  std::int16_t exchange(std::uint8_t command, std::span<const std::uint8_t> payload,
+                        std::span<std::uint8_t> answer, std::size_t* received) {
+    Session session(dev);
+    return tq::exchange(session, command, payload, answer, received);
+  }
+  std::int16_t exchange_exact(std::uint8_t command, std::span<const std::uint8_t> payload,
+                              std::span<std::uint8_t> answer) {
+    Session session(dev);
+    return tq::exchange_exact(session, command, payload, answer);
   }
 
   // Runs f(tq::sim::Reader&) on a station under the simulator's lock.

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "frame_link.h"
 #include "link_state.h"
+#include "link_state_access.h"
 #include "port_table.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
@@ -59,7 +60,7 @@ TEST_F(OpeningTest, Rs232OpeningSendsConfigThenProbe) {
   EXPECT_EQ(port.settings.parity, Parity::none);
   EXPECT_EQ(port.input_buffer, 2048u);
   EXPECT_EQ(port.timeouts.write_per_byte_ms, 700u);
-  EXPECT_EQ(link_mode, kLinkRs232);
+  EXPECT_EQ(link_state().link_mode, kLinkRs232);
   EXPECT_TRUE(is_open(83));
 }
 
@@ -80,7 +81,7 @@ TEST_F(OpeningTest, Rs485OpeningResetsTheAddressedStation) {
   EXPECT_EQ(port.input_buffer, 1024u);
   EXPECT_EQ(port.timeouts.write_per_byte_ms, 0u);
   EXPECT_EQ(port.timeouts.write_constant_ms, 700u);
-  EXPECT_EQ(link_mode, kLinkRs485);
+  EXPECT_EQ(link_state().link_mode, kLinkRs485);
 }
 
 TEST_F(OpeningTest, UnlistedBaudRatesFallBackTo9600) {
@@ -127,12 +128,12 @@ TEST_F(OpeningTest, PortFailuresGiveTheirCodesAndLeaveThePortClosed) {
     EXPECT_EQ(tq_init(2, 9600), c.result) << c.name;
     EXPECT_FALSE(port.open) << c.name;
     EXPECT_FALSE(is_open(82)) << c.name;
-    EXPECT_EQ(link_mode, kLinkRs232) << c.name;
+    EXPECT_EQ(link_state().link_mode, kLinkRs232) << c.name;
 
-    link_mode = kLinkRs232;
+    change_link_state([](LinkState& s) { s.link_mode = kLinkRs232; });
     EXPECT_EQ(tq_init_485(2, 9600), c.result) << c.name;
-    EXPECT_EQ(link_mode, kLinkRs485) << c.name;
-    link_mode = kLinkRs232;
+    EXPECT_EQ(link_state().link_mode, kLinkRs485) << c.name;
+    change_link_state([](LinkState& s) { s.link_mode = kLinkRs232; });
   }
 }
 
@@ -224,7 +225,7 @@ TEST_F(HandshakeCommandTest, ReaderStatusComesBackUnchanged) {
 
 TEST(LinkSettingsTest, StationAddressAndAddS) {
   EXPECT_EQ(tq_set_addr(0x2A), TQ_OK);
-  EXPECT_EQ(station_address, 0x2A);
+  EXPECT_EQ(link_state().station_address, 0x2A);
   reset_link_state();
 
   EXPECT_EQ(add_s(41), 42);

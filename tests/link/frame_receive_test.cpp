@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "frame_link.h"
+#include "link_state_access.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -14,7 +15,9 @@ class ReceiveFrameTest : public ReaderTest {
  protected:
   ReceiveFrameTest() { dest.fill(0xEE); }
 
-  std::int16_t receive() { return receive_frame(dev, dest, &received); }
+  std::int16_t receive() { return receive_frame(dest, &received, start); }
+
+  AnswerStart start = AnswerStart::after_stx;
 
   int naks() const {
     int count = 0;
@@ -83,7 +86,7 @@ TEST_F(ReceiveFrameTest, LengthAboveTheFrameIsReadWholeAndRefused) {
   reader.on_byte(kDle, answer_frame(0, Bytes(255, 0x01))).on_byte(kDle);
   port.send_to_host(Bytes{kStx});
 
-  EXPECT_EQ(receive_frame(dev, big), TQ_ERR_LINK);
+  EXPECT_EQ(receive_frame(big), TQ_ERR_LINK);
 
   EXPECT_EQ(reader.steps_left(), 0u);
 }
@@ -164,7 +167,7 @@ TEST_F(ReceiveFrameTest, FrameNotClosedByDleEtxNaksUntilTheLastTry) {
 }
 
 TEST_F(ReceiveFrameTest, SequenceByteOfTheAnswerIsNotCompared) {
-  frame_sequence = 3;
+  change_link_state([](LinkState& s) { s.frame_sequence = 3; });
   reader.on_byte(kDle, answer_frame(0, Bytes{1}, 0xC8)).on_byte(kDle);
   port.send_to_host(Bytes{kStx});
 
@@ -191,11 +194,12 @@ TEST_F(ReceiveFrameTest, WaitingForStxSilenceCostsNoPauseOtherBytesDo) {
     ScriptedReader silent(other);
     other.send_to_host(c.before_stx);
 
-    EXPECT_EQ(receive_frame(81, dest), c.result) << c.name;
+    Session session(81);
+    EXPECT_EQ(tq::receive_frame(session, dest), c.result) << c.name;
     EXPECT_EQ(fresh.slept_ms, c.paused_ms) << c.name;
     EXPECT_TRUE(other.host_bytes().empty()) << c.name;
 
-    clear_port(1);
+    session.state().port_table[1] = nullptr;
     use_platform(&platform);
   }
 }
@@ -220,7 +224,7 @@ TEST_F(ReceiveFrameTest, FailedReadInsideTheFrameEndsTheCallAtOnce) {
 }
 
 TEST_F(ReceiveFrameTest, ReadAllTakesTheRawImageBeforeTheSecondStx) {
-  last_command = cmd::kReadAll;
+  start = AnswerStart::after_raw_image;
   Bytes image(1024);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
   Bytes line{kStx};
@@ -231,13 +235,13 @@ TEST_F(ReceiveFrameTest, ReadAllTakesTheRawImageBeforeTheSecondStx) {
 
   ASSERT_EQ(receive(), TQ_OK);
 
-  EXPECT_EQ(Bytes(bulk_buffer.begin(), bulk_buffer.end()), image);
-  EXPECT_EQ(last_command, 0);
+  const LinkState after = link_state();
+  EXPECT_EQ(Bytes(after.bulk_buffer.begin(), after.bulk_buffer.end()), image);
   EXPECT_EQ(port.host_values(), (Bytes{kDle, kDle}));
 }
 
 TEST_F(ReceiveFrameTest, ReadAllRestartWaitsForStxAndReadsNoSecondImage) {
-  last_command = cmd::kReadAll;
+  start = AnswerStart::after_raw_image;
   Bytes line{kStx};
   line.resize(1 + 1024, 0x33);
   line.push_back(kStx);
@@ -249,12 +253,12 @@ TEST_F(ReceiveFrameTest, ReadAllRestartWaitsForStxAndReadsNoSecondImage) {
 
   ASSERT_EQ(receive(), TQ_OK);
 
-  EXPECT_EQ(bulk_buffer[0], 0x33);
+  EXPECT_EQ(link_state().bulk_buffer[0], 0x33);
   EXPECT_EQ(reader.steps_left(), 0u);
 }
 
 TEST_F(ReceiveFrameTest, ShortRawImageEndsTheCallAtOnce) {
-  last_command = cmd::kReadAll;
+  start = AnswerStart::after_raw_image;
   Bytes line{kStx};
   line.resize(1 + 100, 0x33);
   port.send_to_host(line);
@@ -265,7 +269,7 @@ TEST_F(ReceiveFrameTest, ShortRawImageEndsTheCallAtOnce) {
 }
 
 TEST_F(ReceiveFrameTest, UpdateAnswerBeginsWithOurDle) {
-  last_command = cmd::kUpdate;
+  start = AnswerStart::at_once;
   reader.on_byte(kDle, answer_frame(0, {})).on_byte(kDle);
 
   ASSERT_EQ(receive(), TQ_OK);
@@ -277,7 +281,7 @@ TEST_F(ReceiveFrameTest, UpdateAnswerBeginsWithOurDle) {
 }
 
 TEST_F(ReceiveFrameTest, UpdateRestartWaitsForStx) {
-  last_command = cmd::kUpdate;
+  start = AnswerStart::at_once;
   reader.on_byte(kDle, answer_frame_bad_check(0, {}))
       .on_byte(kNak, {kStx})
       .on_byte(kDle, answer_frame(0, {}))

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "frame_link.h"
+#include "link_state_access.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -25,25 +26,25 @@ class SendFrameTest : public ReaderTest {
 };
 
 TEST_F(SendFrameTest, StuffsSequenceByteAndClosesWithDleEtx) {
-  frame_sequence = 0x10;
+  change_link_state([](LinkState& s) { s.frame_sequence = 0x10; });
   reader.answer(0, Bytes(16, 0xAB));
   const std::array<std::uint8_t, 1> payload{0x04};
   std::array<std::uint8_t, 16> block{};
 
-  ASSERT_EQ(send_frame(dev, cmd::kRead, payload), TQ_OK);
-  ASSERT_EQ(receive_frame(dev, block), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kRead, payload), TQ_OK);
+  ASSERT_EQ(receive_frame(block), TQ_OK);
 
   EXPECT_EQ(port.host_values(),
             (Bytes{kStx, 0x10, 0x10, 0x46, 0x01, 0x04, 0x53, 0x10, 0x03, kDle, kDle}));
-  EXPECT_EQ(frame_sequence, 0x11);
+  EXPECT_EQ(link_state().frame_sequence, 0x11);
   EXPECT_EQ(block[15], 0xAB);
 }
 
 TEST_F(SendFrameTest, FrameWithoutPayloadIsFourBytes) {
-  frame_sequence = 0x21;
+  change_link_state([](LinkState& s) { s.frame_sequence = 0x21; });
   reader.take_request();
 
-  ASSERT_EQ(send_frame(dev, cmd::kHalt, {}), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kHalt, {}), TQ_OK);
 
   EXPECT_EQ(port.host_values(), (Bytes{kStx, 0x21, 0x45, 0x00, 0x21 ^ 0x45, kDle, kEtx}));
 }
@@ -53,7 +54,7 @@ TEST_F(SendFrameTest, DoublesEveryDleIncludingTheCheckByte) {
   reader.take_request();
   const std::array<std::uint8_t, 2> payload{0x10, 0x45};
 
-  ASSERT_EQ(send_frame(dev, cmd::kWrite, payload), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kWrite, payload), TQ_OK);
 
   EXPECT_EQ(port.host_values(),
             (Bytes{kStx, 0x00, 0x47, 0x02, 0x10, 0x10, 0x45, 0x10, 0x10, kDle, kEtx}));
@@ -63,33 +64,33 @@ TEST_F(SendFrameTest, DoublesEveryDleIncludingTheCheckByte) {
 }
 
 TEST_F(SendFrameTest, SequenceWrapsAndStaysTheSameAcrossTries) {
-  frame_sequence = 255;
+  change_link_state([](LinkState& s) { s.frame_sequence = 255; });
   reader.on_byte(kStx, {kDle}).on_frame({kNak}).take_request().take_request();
 
-  ASSERT_EQ(send_frame(dev, cmd::kHalt, {}), TQ_OK);
-  ASSERT_EQ(send_frame(dev, cmd::kHalt, {}), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kHalt, {}), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kHalt, {}), TQ_OK);
 
   ASSERT_EQ(reader.requests().size(), 3u);
   EXPECT_EQ(reader.requests()[0].sequence, 255);
   EXPECT_EQ(reader.requests()[1].sequence, 255);
   EXPECT_EQ(reader.requests()[2].sequence, 0);
-  EXPECT_EQ(frame_sequence, 1);
+  EXPECT_EQ(link_state().frame_sequence, 1);
 }
 
 TEST_F(SendFrameTest, PayloadAboveTheFrameIsRefusedBeforeAnythingIsSent) {
   const Bytes payload(253, 0x00);
 
-  EXPECT_EQ(send_frame(dev, cmd::kWrite, payload), TQ_ERR_PARAM);
+  EXPECT_EQ(send_frame(cmd::kWrite, payload), TQ_ERR_PARAM);
 
   EXPECT_TRUE(port.host_bytes().empty());
-  EXPECT_EQ(frame_sequence, 0);
+  EXPECT_EQ(link_state().frame_sequence, 0);
 }
 
 TEST_F(SendFrameTest, LargestPayloadGoesOut) {
   reader.take_request();
   const Bytes payload(252, 0x5A);
 
-  ASSERT_EQ(send_frame(dev, cmd::kWrite, payload), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kWrite, payload), TQ_OK);
 
   EXPECT_EQ(only_request().payload, payload);
 }
@@ -97,7 +98,7 @@ TEST_F(SendFrameTest, LargestPayloadGoesOut) {
 TEST_F(SendFrameTest, SilentReaderSeesThreeStxWithoutPauses) {
   reader.on_byte(kStx).on_byte(kStx).on_byte(kStx);
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_LINK);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_LINK);
 
   EXPECT_EQ(stx_times(), (std::vector<std::uint32_t>{0, kSilentByteMs, 2 * kSilentByteMs}));
   EXPECT_EQ(now(), 3 * kSilentByteMs);
@@ -108,7 +109,7 @@ TEST_F(SendFrameTest, SilentReaderSeesThreeStxWithoutPauses) {
 TEST_F(SendFrameTest, RefusedFrameIsSentAgainAfterAPauseAndGivenUpAtOnceOnTheThird) {
   for (int i = 0; i < 3; ++i) reader.on_byte(kStx, {kDle}).on_frame({kNak});
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_LINK);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_LINK);
 
   EXPECT_EQ(stx_times(), (std::vector<std::uint32_t>{0, 720, 1440}));
   EXPECT_EQ(now(), 1440u);
@@ -118,7 +119,7 @@ TEST_F(SendFrameTest, RefusedFrameIsSentAgainAfterAPauseAndGivenUpAtOnceOnTheThi
 TEST_F(SendFrameTest, WrongByteInsteadOfDleAfterStxPausesEvenBeforeGivingUp) {
   for (int i = 0; i < 3; ++i) reader.on_byte(kStx, {kNak});
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_LINK);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_LINK);
 
   EXPECT_EQ(stx_times(), (std::vector<std::uint32_t>{0, 720, 1440}));
   EXPECT_EQ(now(), 3 * 720u);
@@ -127,7 +128,7 @@ TEST_F(SendFrameTest, WrongByteInsteadOfDleAfterStxPausesEvenBeforeGivingUp) {
 TEST_F(SendFrameTest, SilenceAfterTheFrameIsRetriedWithoutPause) {
   for (int i = 0; i < 3; ++i) reader.on_byte(kStx, {kDle}).on_frame();
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_LINK);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_LINK);
 
   EXPECT_EQ(stx_times(), (std::vector<std::uint32_t>{0, kSilentByteMs, 2 * kSilentByteMs}));
   EXPECT_EQ(platform.slept_ms, 0u);
@@ -136,26 +137,27 @@ TEST_F(SendFrameTest, SilenceAfterTheFrameIsRetriedWithoutPause) {
 TEST_F(SendFrameTest, ReaderThatRecoversOnTheSecondTryIsFine) {
   reader.on_byte(kStx).take_request();
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_OK);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_OK);
 
   EXPECT_EQ(stx_times(), (std::vector<std::uint32_t>{0, kSilentByteMs}));
 }
 
 TEST_F(SendFrameTest, WriteFailuresEndTheCallAtOnce) {
   port.fail_writes = true;
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_WRITE);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_WRITE);
 
   port.fail_writes = false;
   port.writes_take_nothing = true;
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_TIMEOUT);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_TIMEOUT);
 }
 
 TEST_F(SendFrameTest, ClosedOrUnknownHandlesFailLikeABrokenPort) {
   for (std::int32_t handle : {81, 79, 100, -1, 0}) {
-    link_mode = kLinkRs232;
-    EXPECT_EQ(send_frame(handle, cmd::kRead, {}), TQ_ERR_WRITE) << handle;
-    link_mode = kLinkRs485;
-    EXPECT_EQ(send_frame(handle, cmd::kRead, {}), TQ_ERR_SET_SETTINGS) << handle;
+    Session session(handle);
+    session.state().link_mode = kLinkRs232;
+    EXPECT_EQ(tq::send_frame(session, cmd::kRead, {}), TQ_ERR_WRITE) << handle;
+    session.state().link_mode = kLinkRs485;
+    EXPECT_EQ(tq::send_frame(session, cmd::kRead, {}), TQ_ERR_SET_SETTINGS) << handle;
   }
   EXPECT_TRUE(port.host_bytes().empty());
 }
@@ -163,8 +165,10 @@ TEST_F(SendFrameTest, ClosedOrUnknownHandlesFailLikeABrokenPort) {
 class Rs485Test : public SendFrameTest {
  protected:
   Rs485Test() {
-    link_mode = kLinkRs485;
-    station_address = 0x07;
+    change_link_state([](LinkState& s) {
+      s.link_mode = kLinkRs485;
+      s.station_address = 0x07;
+    });
   }
 };
 
@@ -172,8 +176,8 @@ TEST_F(Rs485Test, AddressGoesUnderMarkAndTheFrameUnderSpace) {
   reader.echo_address(0x07).answer(0, {0x01, 0x02});
   std::array<std::uint8_t, 2> answer{};
 
-  ASSERT_EQ(send_frame(dev, cmd::kProbe, {}), TQ_OK);
-  ASSERT_EQ(receive_frame(dev, answer), TQ_OK);
+  ASSERT_EQ(send_frame(cmd::kProbe, {}), TQ_OK);
+  ASSERT_EQ(receive_frame(answer), TQ_OK);
 
   const std::vector<LineByte>& line = port.host_bytes();
   ASSERT_GE(line.size(), 2u);
@@ -186,38 +190,45 @@ TEST_F(Rs485Test, AddressGoesUnderMarkAndTheFrameUnderSpace) {
 TEST_F(Rs485Test, WrongEchoStopsBeforeStxAndKeepsTheSequence) {
   reader.on_byte(0x07, {0x08});
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_ADDRESS_ECHO);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_ADDRESS_ECHO);
 
   EXPECT_EQ(port.host_values(), (Bytes{0x07}));
-  EXPECT_EQ(frame_sequence, 0);
-  EXPECT_EQ(last_command, cmd::kRead);
+  EXPECT_EQ(link_state().frame_sequence, 0);
 }
 
 TEST_F(Rs485Test, MissingEchoIsAWrongEcho) {
   reader.on_byte(0x07);
 
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_ADDRESS_ECHO);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_ADDRESS_ECHO);
 }
 
 TEST_F(Rs485Test, ParityThatDoesNotTakeIsReported) {
   port.drops_stick_parity = true;
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_SET_SETTINGS);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_SET_SETTINGS);
 
   port.drops_stick_parity = false;
   port.fail_apply_settings = true;
-  EXPECT_EQ(send_frame(dev, cmd::kRead, {}), TQ_ERR_SET_SETTINGS);
+  EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_SET_SETTINGS);
 
   EXPECT_TRUE(port.host_bytes().empty());
-  EXPECT_EQ(last_command, cmd::kRead);
 }
 
-TEST(WaitTest, WaitsAtLeastTheCountInSmallSleeps) {
+TEST(WaitTest, SleepsUntilTheDeadlineAndNeverLess) {
   FakePlatform platform;
   use_platform(&platform);
 
   wait_ms(720);
   EXPECT_EQ(platform.clock.now(), 720u);
-  EXPECT_EQ(platform.slept_ms, 720u);
+  EXPECT_EQ(platform.sleeps, 1);
+
+  // Sleeps that end early are followed by more, up to the full count.
+  platform.clock.set(0);
+  platform.sleeps = 0;
+  platform.sleep_cap_ms = 100;
+  wait_ms(720);
+  EXPECT_EQ(platform.clock.now(), 720u);
+  EXPECT_EQ(platform.sleeps, 8);
+  platform.sleep_cap_ms = UINT32_MAX;
 
   wait_ms(0);
   wait_ms(-5);

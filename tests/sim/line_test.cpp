@@ -38,10 +38,10 @@ class TwoStations : public SimReaderTest {
     tq_set_addr(address);
     std::array<std::uint8_t, 2> type{};
     const std::array<std::uint8_t, 1> mode{0};
-    if (exchange_exact(dev, cmd::kRequest, mode, type) != 0) return {};
+    if (exchange_exact(cmd::kRequest, mode, type) != 0) return {};
     std::array<std::uint8_t, 4> serial{};
     const std::array<std::uint8_t, 5> known{};
-    if (exchange_exact(dev, cmd::kAnticoll, known, serial) != 0) return {};
+    if (exchange_exact(cmd::kAnticoll, known, serial) != 0) return {};
     return {serial.begin(), serial.end()};
   }
 };
@@ -51,7 +51,7 @@ TEST_F(TwoStations, EachAddressReachesItsOwnStation) {
   EXPECT_EQ(serial_of_station(4), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
   const std::array<std::uint8_t, 3> run{8, 1, 0x07};
   tq_set_addr(4);
-  ASSERT_EQ(exchange(dev, cmd::kDisplay, run), 0);
+  ASSERT_EQ(exchange(cmd::kDisplay, run), 0);
   EXPECT_EQ(reader([](Reader& r) { return r.display()[7]; }, 1), 0x07);
   EXPECT_EQ(reader([](Reader& r) { return r.display()[7]; }, 0), kDisplayBlank);
 }
@@ -59,7 +59,7 @@ TEST_F(TwoStations, EachAddressReachesItsOwnStation) {
 TEST_F(TwoStations, StationAnswersToTheAddressInItsEeprom) {
   tq_set_addr(4);
   const std::array<std::uint8_t, 4> readdress{3, 0, 1, 7};
-  ASSERT_EQ(exchange(dev, cmd::kWriteEeprom, readdress), 0);
+  ASSERT_EQ(exchange(cmd::kWriteEeprom, readdress), 0);
   EXPECT_EQ(tq_reset(dev, 1), TQ_ERR_ADDRESS_ECHO);
   tq_set_addr(7);
   EXPECT_EQ(tq_reset(dev, 1), 0);
@@ -100,7 +100,7 @@ TEST_F(SideChannels, UpdateIsAnsweredWithoutTheReadersStx) {
 
 TEST_F(SideChannels, AutomaticModeSendsTheImageOfACardEnteringTheField) {
   const std::array<std::uint8_t, 1> on{1};
-  ASSERT_EQ(exchange(dev, cmd::kSetAutoFlag, on), 0);
+  ASSERT_EQ(exchange(cmd::kSetAutoFlag, on), 0);
   CardSpec card_spec;
   card_spec.uid = {0x01, 0x02, 0x03, 0x04};
   reader([&](Reader& r) { r.place_card(card_spec); });
@@ -122,7 +122,7 @@ TEST_F(NoisyLine, SucceedingExchangesCarryTheRightData) {
   const std::array<std::uint8_t, 3> request{0x90, 0x01, 8};
   for (int i = 0; i < 8; ++i) {
     std::array<std::uint8_t, 8> data{};
-    const std::int16_t result = exchange_exact(dev, cmd::kReadEeprom, request, data);
+    const std::int16_t result = exchange_exact(cmd::kReadEeprom, request, data);
     EXPECT_TRUE(result == 0 || result == TQ_ERR_LINK || result == TQ_ERR_TIMEOUT) << result;
     if (result == 0) {
       EXPECT_EQ(Bytes(data.begin(), data.end()), stored);
@@ -130,7 +130,7 @@ TEST_F(NoisyLine, SucceedingExchangesCarryTheRightData) {
   }
   reader([](Reader& r) { r.faults().clear_noise(); });
   std::array<std::uint8_t, 8> data{};
-  ASSERT_EQ(exchange_exact(dev, cmd::kReadEeprom, request, data), 0);
+  ASSERT_EQ(exchange_exact(cmd::kReadEeprom, request, data), 0);
   EXPECT_EQ(Bytes(data.begin(), data.end()), stored);
 }
 
@@ -148,11 +148,11 @@ class T1Slot : public SimReaderTest {
 TEST_F(T1Slot, ReaderCarriesTheCardsBlocks) {
   std::array<std::uint8_t, 252> answer{};
   std::size_t received = 0;
-  ASSERT_EQ(exchange(dev, cmd::kCpuReset, {}, answer, &received), 0);
+  ASSERT_EQ(exchange(cmd::kCpuReset, {}, answer, &received), 0);
   EXPECT_EQ(Bytes(answer.begin() + 1, answer.begin() + 1 + answer[0]),
             Bytes(std::begin(kAtrT1), std::end(kAtrT1)));
   const Bytes request{9, 0x00, 0x00, 0x05, 0x00, 0x84, 0x00, 0x00, 0x08, 0x89};
-  ASSERT_EQ(exchange(dev, cmd::kCpuApdu, request, answer, &received), 0);
+  ASSERT_EQ(exchange(cmd::kCpuApdu, request, answer, &received), 0);
   ASSERT_EQ(received, 1u + 14u);
   const Bytes block(answer.begin() + 1, answer.begin() + 15);
   EXPECT_EQ(block[1], 0x00);

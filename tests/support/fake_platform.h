@@ -3,6 +3,7 @@
 // every retry, pause and time-out can be checked to the millisecond at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -103,10 +104,16 @@ class FakePlatform final : public Platform {
   SerialPort* open_port(int port_number, OpenError& error) override;
   std::uint32_t now_ms() override { return clock.now(); }
   void sleep_ms(std::uint32_t ms) override {
+    // A system sleep may end early (a signal); this one ends after at most
+    // sleep_cap_ms.
+    ms = std::min(ms, sleep_cap_ms);
     clock.advance(ms);
     slept_ms += ms;
+    ++sleeps;
   }
   std::uint64_t slept_ms = 0;
+  int sleeps = 0;
+  std::uint32_t sleep_cap_ms = UINT32_MAX;
 
  private:
   std::vector<std::unique_ptr<FakePort>> ports_;

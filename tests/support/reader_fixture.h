@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
-#include "link_state.h"
+#include "frame_link.h"
+#include "link_state_access.h"
 #include "scripted_reader.h"
+#include "session.h"
 
 namespace tq::testing {
 
@@ -33,6 +35,18 @@ class ReaderTest : public ::testing::Test {
   }
 
   std::uint32_t now() const { return platform.clock.now(); }
+
+  // The frame link on device 80, each call in a session of its own as an
+  // export would hold it.
+  std::int16_t send_frame(std::uint8_t command, std::span<const std::uint8_t> payload) {
+    Session session(dev);
+    return tq::send_frame(session, command, payload);
+  }
+  std::int16_t receive_frame(std::span<std::uint8_t> dest, std::size_t* received = nullptr,
+                             AnswerStart start = AnswerStart::after_stx) {
+    Session session(dev);
+    return tq::receive_frame(session, dest, received, start);
+  }
 
   // The single request the reader received; fails the test if there is not
   // exactly one.

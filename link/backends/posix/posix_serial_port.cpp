@@ -84,6 +84,9 @@ void PosixSerialPort::purge() {
   tcflush(fd_, TCIOFLUSH);
 }
 
+// Both transfers try the system call first and wait in poll() only when it
+// would block: on a live line the byte is usually there already, and one
+// system call moves it.
 std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
   const std::uint64_t start = monotonic_ms();
   const std::uint64_t total_deadline =
@@ -91,17 +94,21 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
   std::size_t got = 0;
   std::uint64_t last_byte = start;
   while (got < dest.size()) {
+    const ssize_t moved = ::read(fd_, dest.data() + got, dest.size() - got);
+    if (moved > 0) {
+      got += static_cast<std::size_t>(moved);
+      if (got < dest.size()) last_byte = monotonic_ms();
+      continue;
+    }
+    // A hang-up (the other end of a pseudo-terminal went away) reads as 0.
+    if (moved == 0 || (errno != EAGAIN && errno != EINTR)) return -1;
+    if (errno == EINTR) continue;
+    // The interval between bytes counts once the first byte has come.
     std::uint64_t deadline = total_deadline;
     if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
     const int ready = wait_ready(fd_, POLLIN, deadline);
     if (ready < 0) return -1;
     if (ready == 0) break;
-    const ssize_t moved = ::read(fd_, dest.data() + got, dest.size() - got);
-    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    // A hang-up (the other end of a pseudo-terminal went away) reads as 0.
-    if (moved <= 0) return -1;
-    got += static_cast<std::size_t>(moved);
-    last_byte = monotonic_ms();
   }
   return static_cast<std::int32_t>(got);
 }
@@ -112,13 +119,16 @@ std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
                                  timeouts_.write_constant_ms;
   std::size_t sent = 0;
   while (sent < src.size()) {
+    const ssize_t moved = ::write(fd_, src.data() + sent, src.size() - sent);
+    if (moved > 0) {
+      sent += static_cast<std::size_t>(moved);
+      continue;
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0 && errno != EAGAIN) return -1;
     const int ready = wait_ready(fd_, POLLOUT, deadline);
     if (ready < 0) return -1;
     if (ready == 0) break;
-    const ssize_t moved = ::write(fd_, src.data() + sent, src.size() - sent);
-    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (moved < 0) return -1;
-    sent += static_cast<std::size_t>(moved);
   }
   return static_cast<std::int32_t>(sent);
 }

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Two readers driven from two threads, built with ThreadSanitizer: any data
+# race in the library (or the simulated readers behind it) fails the run.
+#   scripts/ci/tsan.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=${1:-build-tsan}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_SANITIZE_THREAD=ON \
+  -DTQ_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target threads_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$dir/tests/threads/threads_tests"
