@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "exchange.h"
 #include "frame_link.h"
+#include "line_trace.h"
 #include "tqreader.h"
 
 using namespace tq;
@@ -23,7 +24,9 @@ TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms) {
   if (std::int16_t result = send_frame(session, cmd::kBeep, payload)) return result;
   // The reader answers once the beep is over; the answer is collected only
   // then. The whole wait is taken even for beeps longer than 32767 ms.
-  wait_ms(std::int32_t{time_10ms} * kBeepUnitMs);
+  const std::int32_t beep_ms = std::int32_t{time_10ms} * kBeepUnitMs;
+  trace_note(session, "..", "waiting %d ms for the beep to end", static_cast<int>(beep_ms));
+  wait_ms(beep_ms);
   return receive_dropped(session);
 }
 

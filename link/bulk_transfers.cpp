@@ -11,6 +11,7 @@
 #include "exchange.h"
 #include "frame_link.h"
 #include "hex_text.h"
+#include "line_trace.h"
 #include "session.h"
 #include "tqreader.h"
 
@@ -38,7 +39,9 @@ std::int16_t read_all(Session& session, ImageSpan image) {
 }
 
 std::int16_t read_auto(Session& session, ImageSpan image) {
-  return read_block(session.port(), image);
+  const std::int16_t result = read_block(session.port(), image);
+  trace_note(session, result == TQ_OK ? "<-" : "!!", "automatic-mode image (%d)", result);
+  return result;
 }
 
 std::int16_t write_all(Session& session, ConstImageSpan image) {
@@ -48,13 +51,21 @@ std::int16_t write_all(Session& session, ConstImageSpan image) {
   SerialPort& port = session.port();
   AnswerStart answer = AnswerStart::after_stx;
   for (std::size_t at = 0; at < image.size(); at += kChunkSize) {
-    if (std::int16_t result = write_block(port, image.subspan(at, kChunkSize))) return result;
-    if (read_byte_timed(port) != kEtx) {
+    const std::size_t chunk = at / kChunkSize;
+    if (std::int16_t result = write_block(port, image.subspan(at, kChunkSize))) {
+      trace_note(session, "!!", "image chunk %zu was not taken (%d)", chunk, result);
+      return result;
+    }
+    const std::int16_t reply = read_byte_timed(port);
+    if (reply != kEtx) {
       // The reader stopped taking chunks and goes straight to its answer,
       // without the STX: accept it at once.
+      trace_note(session, "!!", "image chunk %zu not acknowledged (%d); answer without STX", chunk,
+                 reply);
       answer = AnswerStart::at_once;
       break;
     }
+    trace_note(session, "->", "image chunk %zu of 16, 64 bytes, acknowledged", chunk);
   }
   return receive_dropped(session, answer);
 }

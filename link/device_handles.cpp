@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "exchange.h"
+#include "line_trace.h"
 #include "port_table.h"
 #include "session.h"
 #include "tqreader.h"
@@ -61,11 +62,20 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
   Session session(handle_of(port_number));
   LinkState& state = session.state();
   state.link_mode = profile.mode;  // holds even when the opening fails
+  update_trace_setting(state);
   if (!is_port_number(port_number)) return TQ_ERR_PARAM;
 
   OpenError error = OpenError::none;
   SerialPort* port = platform().open_port(port_number, error);
-  if (port == nullptr) return error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
+  if (port == nullptr) {
+    // Traced before returning; the system's reason stays where it is
+    // (errno, GetLastError) for the caller.
+    const std::int32_t result = error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
+    trace_note(session, "!!", "port %d could not be opened (%d)", port_number, result);
+    return result;
+  }
+  trace_note(session, "->", "port %d open, %s at %d baud", port_number,
+             profile.mode == kLinkRs232 ? "RS-232" : "RS-485", supported_baud(baud));
 
   port->set_buffer_sizes(profile.buffer_size, profile.buffer_size);
   port->set_timeouts(profile.timeouts);

@@ -28,8 +28,15 @@ struct LinkState {
   std::uint8_t frame_sequence = 0;
   // The raw card image that precedes the answer to a read-all request.
   std::array<std::uint8_t, kBulkSize> bulk_buffer{};
-  // Whether every frame on the line is written to standard error.
-  bool trace = false;
+  // The line trace (TQ_TRACE): whether it is on, the clock of its first
+  // line, and the request an answer belongs to (to hide a trailer's keys).
+  struct Trace {
+    bool on = false;
+    bool started = false;
+    std::uint32_t epoch_ms = 0;
+    std::uint8_t command = 0;
+    std::array<std::uint8_t, 2> payload_head{};
+  } trace;
 
   // Card type of the last request (4 until one is answered); the value 16
   // selects the 16-bit value format.

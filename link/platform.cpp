@@ -1,18 +1,23 @@
+#include <atomic>
+
 #include "serial_port.h"
 
 namespace tq {
 namespace {
 
-Platform* installed = nullptr;
+// Installed by tests before any call; atomic so that a reader thread never
+// sees a half-written pointer.
+std::atomic<Platform*> installed{nullptr};
 
 }  // namespace
 
 Platform& platform() {
-  return installed != nullptr ? *installed : system_platform();
+  Platform* replacement = installed.load(std::memory_order_acquire);
+  return replacement != nullptr ? *replacement : system_platform();
 }
 
 void use_platform(Platform* replacement) {
-  installed = replacement;
+  installed.store(replacement, std::memory_order_release);
 }
 
 }  // namespace tq

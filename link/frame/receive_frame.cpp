@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "frame_link.h"
+#include "line_trace.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -34,7 +35,9 @@ enum class Pass {
 
 struct PassResult {
   Pass pass;
-  std::int16_t code = TQ_OK;  // for Pass::fatal
+  // Pass::fatal: the status to return; Pass::stx_wrong: the byte that came
+  // instead, or -64 for a failed read.
+  std::int16_t code = TQ_OK;
 };
 
 // One unstuffed frame byte: its value, -17 when it did not come in time, -64
@@ -51,7 +54,8 @@ std::int16_t read_frame_byte(SerialPort& port) {
 
 PassResult after_stx_byte(std::int16_t byte) {
   if (byte == kStx) return {Pass::received};
-  return {byte == TQ_ERR_TIMEOUT ? Pass::stx_silent : Pass::stx_wrong};
+  if (byte == TQ_ERR_TIMEOUT) return {Pass::stx_silent};
+  return {Pass::stx_wrong, byte};
 }
 
 // The raw card image that comes between the reader's first STX and its
@@ -68,8 +72,7 @@ std::int16_t read_raw_image(SerialPort& port, std::span<std::uint8_t, kBulkSize>
 // One pass over the reader's answer. start says how it begins, and is left
 // as a restart must begin: with the reader's STX, and without the image once
 // that has been read.
-PassResult read_answer(SerialPort& port, AnswerFrame& frame, AnswerStart& start,
-                       std::span<std::uint8_t, kBulkSize> image) {
+PassResult read_answer(Session& session, SerialPort& port, AnswerFrame& frame, AnswerStart& start) {
   const AnswerStart this_pass = start;
   if (start == AnswerStart::at_once) start = AnswerStart::after_stx;
   if (this_pass != AnswerStart::at_once) {
@@ -77,7 +80,11 @@ PassResult read_answer(SerialPort& port, AnswerFrame& frame, AnswerStart& start,
       return stx;
     }
     if (this_pass == AnswerStart::after_raw_image) {
-      if (std::int16_t result = read_raw_image(port, image)) return {Pass::fatal, result};
+      if (std::int16_t result = read_raw_image(port, session.state().bulk_buffer)) {
+        trace_note(session, "!!", "the raw card image did not come whole (%d)", result);
+        return {Pass::fatal, result};
+      }
+      trace_note(session, "<-", "raw card image, %zu bytes", kBulkSize);
       start = AnswerStart::after_stx;
       if (PassResult stx = after_stx_byte(read_byte_timed(port)); stx.pass != Pass::received) {
         return stx;
@@ -106,6 +113,49 @@ PassResult read_answer(SerialPort& port, AnswerFrame& frame, AnswerStart& start,
   return {check == 0 ? Pass::received : Pass::bad_check};
 }
 
+// One line for a failed pass, saying what went wrong and what follows.
+void trace_failed_pass(Session& session, int attempt, const PassResult& result, bool last_try) {
+  const char* what = "";
+  const char* then = "";
+  switch (result.pass) {
+    case Pass::received:
+      return;
+    case Pass::fatal:
+      trace_note(session, "!!", "the port failed (%d)", result.code);
+      return;
+    case Pass::stx_silent:
+      what = "no STX from the reader (time-out)";
+      break;
+    case Pass::stx_wrong:
+      if (result.code < 0) {
+        what = "the read failed where STX belongs";
+      } else {
+        trace_note(session, "!!", "try %d of %d: %02X instead of STX; pause 720 ms", attempt,
+                   kTries, result.code);
+        return;
+      }
+      then = "; pause 720 ms";
+      break;
+    case Pass::byte_missing:
+      what = "a frame byte did not come within 550 ms";
+      then = last_try ? "" : "; NAK";
+      break;
+    case Pass::bad_stuffing:
+      what = "a DLE inside the frame was not doubled";
+      then = "; pause 720 ms, NAK";
+      break;
+    case Pass::not_closed:
+      what = "the frame did not end with DLE ETX";
+      then = last_try ? "" : "; NAK";
+      break;
+    case Pass::bad_check:
+      what = "the check byte did not match";
+      then = "; NAK";
+      break;
+  }
+  trace_note(session, "!!", "try %d of %d: %s%s", attempt, kTries, what, then);
+}
+
 }  // namespace
 
 std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::size_t* received,
@@ -115,7 +165,8 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
 
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;
-    const PassResult result = read_answer(port, frame, start, session.state().bulk_buffer);
+    const PassResult result = read_answer(session, port, frame, start);
+    trace_failed_pass(session, attempt, result, last_try);
 
     switch (result.pass) {
       case Pass::received:
@@ -152,9 +203,14 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
   }
 
   if (std::int16_t result = write_byte_timed(port, kDle)) return result;
+  trace_answer(session, frame.bytes[0], frame.status(), frame.data());
   if (frame.status() != 0) return frame.status();
   const std::span<const std::uint8_t> data = frame.data();
-  if (data.size() > dest.size()) return TQ_ERR_LINK;
+  if (data.size() > dest.size()) {
+    trace_note(session, "!!", "%zu data bytes do not fit the %zu expected (-16)", data.size(),
+               dest.size());
+    return TQ_ERR_LINK;
+  }
   std::copy(data.begin(), data.end(), dest.begin());
   if (received != nullptr) *received = data.size();
   return TQ_OK;

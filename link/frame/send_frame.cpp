@@ -1,5 +1,6 @@
 // The request side of the frame link, and the RS-485 address step before it.
 #include "frame_link.h"
+#include "line_trace.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -41,6 +42,42 @@ std::int16_t write_stuffed(SerialPort& port, const RequestFrame& frame) {
   return write_byte_timed(port, kEtx);
 }
 
+// What came in place of the DLE that accepts, as the trace words it.
+void trace_failed_try(Session& session, int attempt, std::int16_t reply, const char* where,
+                      bool pause) {
+  const char* then = pause ? "; pause 720 ms" : "";
+  if (reply == TQ_ERR_TIMEOUT) {
+    trace_note(session, "!!", "try %d of %d: no DLE %s (time-out)%s", attempt, kTries, where, then);
+  } else if (reply < 0) {
+    trace_note(session, "!!", "try %d of %d: the read failed %s%s", attempt, kTries, where, then);
+  } else {
+    trace_note(session, "!!", "try %d of %d: %02X instead of DLE %s%s", attempt, kTries, reply,
+               where, then);
+  }
+}
+
+std::int16_t given_up(Session& session) {
+  trace_note(session, "!!", "the reader did not take the request in %d tries (-16)", kTries);
+  return TQ_ERR_LINK;
+}
+
+void trace_address_step(Session& session, std::uint8_t address, std::int16_t result) {
+  switch (result) {
+    case TQ_OK:
+      trace_note(session, "->", "address %02X under mark parity, echoed", address);
+      break;
+    case TQ_ERR_ADDRESS_ECHO:
+      trace_note(session, "!!", "address %02X was not echoed (-82)", address);
+      break;
+    case TQ_ERR_SET_SETTINGS:
+      trace_note(session, "!!", "the port did not take mark or space parity (-34)");
+      break;
+    default:
+      trace_note(session, "!!", "writing address %02X failed (%d)", address, result);
+      break;
+  }
+}
+
 std::int16_t switch_parity(SerialPort& port, Parity parity) {
   LineSettings settings;
   if (!port.read_settings(settings)) return TQ_ERR_SET_SETTINGS;
@@ -65,7 +102,9 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   SerialPort& port = session.port();
   port.purge();
   if (state.link_mode == kLinkRs485) {
-    if (std::int16_t result = send_address_byte(port, state.station_address)) return result;
+    const std::int16_t result = send_address_byte(port, state.station_address);
+    trace_address_step(session, state.station_address, result);
+    if (result != TQ_OK) return result;
   }
   // Built once: every try repeats the same bytes, sequence byte included.
   const RequestFrame frame = build_request(state.frame_sequence++, command, payload);
@@ -73,23 +112,34 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;
     if (attempt > 1) port.purge();
-    if (std::int16_t result = write_byte_timed(port, kStx)) return result;
+    if (std::int16_t result = write_byte_timed(port, kStx)) {
+      trace_note(session, "!!", "writing STX failed (%d)", result);
+      return result;
+    }
 
     std::int16_t reply = read_byte_timed(port);
     if (reply != kDle) {
       // A reader that answers STX with something else is out of step: give it
       // time to settle, even before giving up. Silence needs no pause.
-      if (reply != TQ_ERR_TIMEOUT) wait_ms(kWrongBytePauseMs);
-      if (last_try) return TQ_ERR_LINK;
+      const bool pause = reply != TQ_ERR_TIMEOUT;
+      trace_failed_try(session, attempt, reply, "after STX", pause);
+      if (pause) wait_ms(kWrongBytePauseMs);
+      if (last_try) return given_up(session);
       continue;
     }
 
-    if (std::int16_t result = write_stuffed(port, frame)) return result;
+    trace_request(session, frame.bytes[0], command, payload, attempt);
+    if (std::int16_t result = write_stuffed(port, frame)) {
+      trace_note(session, "!!", "writing the frame failed (%d)", result);
+      return result;
+    }
     reply = read_byte_timed(port);
     if (reply == kDle) return TQ_OK;
-    if (last_try) return TQ_ERR_LINK;
     // A refused frame (NAK or anything else) is sent again after a pause.
-    if (reply != TQ_ERR_TIMEOUT) wait_ms(kWrongBytePauseMs);
+    const bool pause = !last_try && reply != TQ_ERR_TIMEOUT;
+    trace_failed_try(session, attempt, reply, "after the frame", pause);
+    if (last_try) return given_up(session);
+    if (pause) wait_ms(kWrongBytePauseMs);
   }
 }
 

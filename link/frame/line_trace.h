@@ -1,0 +1,56 @@
+// The line trace: with TQ_TRACE=1 in the environment at an opening call, the
+// library writes one line to standard error for every frame on the line and
+// every try that failed, so a user can see what passed between the host and
+// the reader. Off, it costs one test of a flag per event.
+//
+//   tq   0.012 dev 80 -> seq 05 cmd 46 read: 04
+//   tq   0.015 dev 80 <- seq 05 status 00: 48 65 6C 6C 6F 2C 20 74 71 74 6F 6F 6C 21 20 20
+//   tq   0.737 dev 80 !! try 1 of 3: 15 instead of DLE after the frame; pause 720 ms
+//
+// Keys never appear: the key of a load-key request, and the key bytes of a
+// sector trailer written or read (a block, a unit, a combined write or read),
+// show as "**".
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "session.h"
+
+namespace tq {
+
+// Reads TQ_TRACE; called by the opening functions.
+void update_trace_setting(LinkState& state);
+
+namespace trace_detail {
+void request(Session& session, std::uint8_t sequence, std::uint8_t command,
+             std::span<const std::uint8_t> payload, int attempt);
+void answer(Session& session, std::uint8_t sequence, std::uint8_t status,
+            std::span<const std::uint8_t> data);
+void note(Session& session, const char* mark, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+}  // namespace trace_detail
+
+// A request frame as it goes out, on every try.
+inline void trace_request(Session& session, std::uint8_t sequence, std::uint8_t command,
+                          std::span<const std::uint8_t> payload, int attempt) {
+  if (session.state().trace.on) trace_detail::request(session, sequence, command, payload, attempt);
+}
+
+// An answer frame accepted with DLE.
+inline void trace_answer(Session& session, std::uint8_t sequence, std::uint8_t status,
+                         std::span<const std::uint8_t> data) {
+  if (session.state().trace.on) trace_detail::answer(session, sequence, status, data);
+}
+
+// Anything else: "!!" for a failed try or a failure, "->" and "<-" for bytes
+// outside the frames (the address step, raw blocks, chunks).
+template <typename... Args>
+void trace_note(Session& session, const char* mark, const char* format, Args... args) {
+  if (session.state().trace.on) trace_detail::note(session, mark, format, args...);
+}
+
+}  // namespace tq
