@@ -5,8 +5,19 @@
  * tq_init_485 and returns a status code: 0 for success, 1 to 255 for the
  * reader's own non-zero status byte, or one of the negative codes below.
  * Calls block on the caller's thread until their exchange with the reader has
- * ended; the link state is process-wide, so one exchange must end before the
- * next one begins on any device.
+ * ended. Calls from any number of threads are safe: the library serves them
+ * one at a time, each under one process-wide lock held from its start to its
+ * return (a chained call such as tq_card or tq_HL_decrement keeps it across
+ * its whole chain). A call waiting on one reader therefore delays calls on
+ * every other reader: tq_beep holds the lock for the whole beep, and a call
+ * to a reader that does not answer holds it until the link gives up. The
+ * link mode, station address and frame sequence stay process-wide: the last
+ * opening call decides the link mode of every open device. add_s and
+ * tqdeshex touch no shared state and take no lock.
+ *
+ * With the environment variable TQ_TRACE=1 at an opening call, every frame
+ * on the line, and every failed try, is written to standard error (keys show
+ * as **); without it the library writes nothing.
  */
 #ifndef TQREADER_H
 #define TQREADER_H
