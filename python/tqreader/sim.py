@@ -132,8 +132,8 @@ class Simulator:
                     break
                 self._changed.wait(min(left, 0.1))
         if self._path is None:
+            self.stop()  # also collects the rest of its output
             output = "\n".join(self.log)
-            self.stop()
             raise RuntimeError(f"tqsim did not report its device path: {output}")
         return self
 
