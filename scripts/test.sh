@@ -10,3 +10,5 @@ shift || true
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 120
+# The Python package's tests, on this build's library and tqsim.
+python/run_tests.sh "$dir"

@@ -1,0 +1,229 @@
+"""Contactless cards: activation, keys, blocks and the sector trailer."""
+
+from __future__ import annotations
+
+import ctypes
+from dataclasses import dataclass
+from typing import Sequence
+
+from . import _args as a
+from ._base import ReaderBase
+from .errors import refuse
+
+BLOCK_SIZE = 16
+UNIT_SIZE = 64
+KEY_SIZE = 6
+SELECT_ANSWER_SIZE = 4
+# Request mode bit 0: halted cards answer too (wake-up instead of idle request).
+REQUEST_ALL = 0x01
+# Select answer bit: the serial number goes on at the next cascade level.
+SAK_CASCADE = 0x04
+# Sector trailers the library can address: block sector * 4 + 3 must fit a byte.
+LAST_SECTOR = 63
+TRANSPORT_ACCESS = (0, 0, 0, 1)
+TRANSPORT_USER_BYTE = 0x69
+
+CARD_TYPE_NAMES = {
+    0x0004: "Mifare Classic 1K",
+    0x0002: "Mifare Classic 4K",
+    0x0010: "card with 16-bit value records",
+    0x0044: "Mifare Ultralight",
+}
+
+
+@dataclass(frozen=True)
+class Card:
+    """The card that :meth:`CardFunctions.card` found and selected.
+
+    Attributes:
+        serial: the serial number as the library and the combined operations
+            use it: the card's last four serial bytes, the first one received
+            least significant (``0x44332211`` for the bytes 11 22 33 44).
+        type: the card type word answered to the request (4: Mifare Classic
+            1K, 2: Mifare Classic 4K).
+        uid: every serial byte in the order the reader sent them (4, or 7 for
+            a double-size serial number).
+    """
+
+    serial: int
+    type: int
+    uid: bytes
+
+    def __repr__(self) -> str:
+        uid = self.uid.hex().upper()
+        return f"Card(serial=0x{self.serial:08X}, type=0x{self.type:04X}, uid={uid})"
+
+    @property
+    def type_name(self) -> str:
+        """The card type as a name, e.g. ``"Mifare Classic 1K"``."""
+        return CARD_TYPE_NAMES.get(self.type, "unknown card type")
+
+
+def _sector(function: str, sector: int) -> int:
+    return a.integer(function, "sector", sector, 0, LAST_SECTOR)
+
+
+class CardFunctions(ReaderBase):
+    """Finding, authenticating, reading and writing contactless cards."""
+
+    # -- activation ---------------------------------------------------------
+
+    def request(self, all: bool = False) -> int:
+        """Ask the cards in the field for their type; return the type word.
+
+        Args:
+            all: also wake cards that were halted.
+
+        Raises:
+            ReaderStatusError: no card answered (the library reports every
+                reader status of a request as 1).
+        """
+        card_type = ctypes.c_uint16(0)
+        self._call("tq_request", REQUEST_ALL if all else 0, ctypes.byref(card_type))
+        return card_type.value
+
+    def anticollision(self, level: int = 1, known_bits: int = 0, serial: int = 0) -> int:
+        """Run anticollision at cascade level 1 or 2; return the four serial bytes.
+
+        Args:
+            level: the cascade level, 1 or 2.
+            known_bits: how many low bits of ``serial`` are already known.
+            serial: the known part of the serial number.
+        """
+        a.integer("anticollision", "level", level, 1, 2)
+        found = ctypes.c_uint32(a.u32("anticollision", "serial", serial))
+        name = "tq_anticoll" if level == 1 else "tq_anticoll2"
+        self._call(name, a.byte("anticollision", "known_bits", known_bits), ctypes.byref(found))
+        return found.value
+
+    def select(self, serial: int, level: int = 1) -> int:
+        """Select the card with this serial number; return its select answer (SAK)."""
+        a.integer("select", "level", level, 1, 2)
+        answer = a.out_buffer(SELECT_ANSWER_SIZE)
+        name = "tq_select" if level == 1 else "tq_select2"
+        self._call(name, a.u32("select", "serial", serial), answer)
+        return answer[0]
+
+    def halt(self) -> None:
+        """Halt the selected card: it answers again only to ``card(all=True)``."""
+        self._call("tq_halt")
+
+    def card(self, all: bool = False) -> Card:
+        """Find a card in the field and select it (request, anticollision, select).
+
+        A double-size serial number is completed at the second cascade level.
+
+        Args:
+            all: also wake a card that was halted.
+
+        Raises:
+            ReaderStatusError: no card answered.
+        """
+        card_type = self.request(all)
+        first = self.anticollision(1)
+        uid = first.to_bytes(4, "little")
+        serial = first
+        if self.select(first, 1) & SAK_CASCADE:
+            serial = self.anticollision(2)
+            self.select(serial, 2)
+            uid = uid[1:] + serial.to_bytes(4, "little")  # drop the cascade tag
+        return Card(serial=serial, type=card_type, uid=uid)
+
+    # -- keys ---------------------------------------------------------------
+
+    def load_key(self, sector: int, key: bytes, key_type: str = "A") -> None:
+        """Store a six-byte key in the reader for a sector.
+
+        Args:
+            sector: the sector the key opens.
+            key: the key, six bytes.
+            key_type: ``"A"`` or ``"B"``.
+        """
+        mode = a.key_mode("load_key", key_type)
+        sector = a.byte("load_key", "sector", sector)
+        key = a.data("load_key", "key", key, KEY_SIZE)
+        self._call("tq_load_key", mode, sector, a.in_buffer(key))
+
+    def authenticate(self, sector: int, key_type: str = "A") -> None:
+        """Authenticate a sector of the selected card with the key loaded for it.
+
+        Raises:
+            ReaderStatusError: the card refused the key (the simulated reader
+                answers 4); the card must then be found again with ``card()``.
+        """
+        mode = a.key_mode("authenticate", key_type)
+        self._call("tq_authentication", mode, a.byte("authenticate", "sector", sector))
+
+    # -- blocks -------------------------------------------------------------
+
+    def read_block(self, block: int) -> bytes:
+        """Read one 16-byte block of the selected, authenticated card."""
+        data = a.out_buffer(BLOCK_SIZE)
+        self._call("tq_read", a.byte("read_block", "block", block), data)
+        return bytes(data)
+
+    def write_block(self, block: int, data: bytes) -> None:
+        """Write one 16-byte block of the selected, authenticated card."""
+        block = a.byte("write_block", "block", block)
+        data = a.data("write_block", "data", data, BLOCK_SIZE)
+        self._call("tq_write", block, a.in_buffer(data))
+
+    def read_unit(self, address: int) -> bytes:
+        """Read a 64-byte unit (on a Mifare Classic card: the four blocks of a sector)."""
+        data = a.out_buffer(UNIT_SIZE)
+        self._call("tq_read_one", a.byte("read_unit", "address", address), data)
+        return bytes(data)
+
+    def write_unit(self, address: int, data: bytes) -> None:
+        """Write a 64-byte unit (on a Mifare Classic card the sector's trailer too)."""
+        address = a.byte("write_unit", "address", address)
+        data = a.data("write_unit", "data", data, UNIT_SIZE)
+        self._call("tq_write_one", address, a.in_buffer(data))
+
+    def check_write(self, serial: int, block: int, data: bytes, mode: int = 0) -> None:
+        """Write a block of the card with this serial number (command 0x53).
+
+        ``mode`` goes to the reader unchanged; the simulated reader takes it
+        as the request mode (1 also wakes a halted card).
+        """
+        serial = a.u32("check_write", "serial", serial)
+        mode = a.byte("check_write", "mode", mode)
+        block = a.byte("check_write", "block", block)
+        data = a.data("check_write", "data", data, BLOCK_SIZE)
+        self._call("tq_check_write", serial, mode, block, a.in_buffer(data))
+
+    # -- sector trailer -----------------------------------------------------
+
+    def set_trailer(
+        self,
+        sector: int,
+        key_a: bytes,
+        key_b: bytes,
+        access: Sequence[int] = TRANSPORT_ACCESS,
+        user_byte: int = TRANSPORT_USER_BYTE,
+    ) -> None:
+        """Write a sector's trailer: both keys and the access conditions.
+
+        Args:
+            sector: 0 to 63; the trailer is block ``sector * 4 + 3``.
+            key_a, key_b: the new keys, six bytes each.
+            access: the access codes of blocks 0, 1, 2 and the trailer, each
+                0 to 7 (bit 2 is C1, bit 1 C2, bit 0 C3). The default,
+                (0, 0, 0, 1), is the transport configuration.
+            user_byte: the trailer's byte 9.
+
+        The sector must be authenticated with a key that may write the
+        trailer. Codes that lock a sector for good are written as given.
+        """
+        function = "set_trailer"
+        sector = _sector(function, sector)
+        key_a = a.data(function, "key_a", key_a, KEY_SIZE)
+        key_b = a.data(function, "key_b", key_b, KEY_SIZE)
+        codes = tuple(access)
+        if len(codes) != 4:
+            raise refuse(function, f"access takes four codes, not {len(codes)}")
+        codes = tuple(a.integer(function, "an access code", c, 0, 7) for c in codes)
+        user_byte = a.byte(function, "user_byte", user_byte)
+        self._call(
+            "tq_changeb3", sector, a.in_buffer(key_a), *codes, user_byte, a.in_buffer(key_b)
+        )

@@ -1,0 +1,139 @@
+"""Finding and loading libtqreader, with every function declared.
+
+The library is looked for in this order:
+
+1. the path in the environment variable ``TQREADER_LIBRARY``;
+2. beside this package (a build or an installer may copy it in);
+3. wherever the system's loader finds it (``ctypes.util.find_library``).
+
+A path given in ``TQREADER_LIBRARY`` that cannot be loaded is an error, not
+a reason to load some other copy instead.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import os
+import sys
+from pathlib import Path
+from typing import List, Optional, Tuple
+
+from ._prototypes import PROTOTYPES, declare
+
+ENV_VAR = "TQREADER_LIBRARY"
+_WINDOWS = sys.platform == "win32"
+
+if _WINDOWS:
+    _FILE_NAMES: Tuple[str, ...] = ("tqreader.dll", "libtqreader.dll")
+elif sys.platform == "darwin":
+    _FILE_NAMES = ("libtqreader.dylib", "libtqreader.0.dylib")
+else:
+    _FILE_NAMES = ("libtqreader.so", "libtqreader.so.0")
+
+
+def _open(path: str) -> ctypes.CDLL:
+    # use_errno/use_last_error keep the system's reason for a failed opening.
+    return ctypes.CDLL(path, use_errno=True, use_last_error=_WINDOWS)
+
+
+def _not_found(tried: List[str]) -> ImportError:
+    return ImportError(
+        "tqreader: cannot load the shared library libtqreader. Looked in: "
+        + "; ".join(tried)
+        + ". Set TQREADER_LIBRARY to the library's path (for example"
+        " build/libtqreader.so), copy the library beside the tqreader package,"
+        " or install it where the system's loader finds it."
+    )
+
+
+def _loaded_path(library: ctypes.CDLL) -> Optional[str]:
+    """The file the loader picked for a library loaded by its bare name."""
+    maps = Path("/proc/self/maps")
+    stem = Path(library._name).name
+    try:
+        for line in maps.read_text().splitlines():
+            path = line.split(maxsplit=5)[-1]
+            if Path(path).name == stem:
+                return path
+    except OSError:
+        pass
+    return None
+
+
+def load() -> Tuple[ctypes.CDLL, Optional[str]]:
+    """Load the library and declare its functions; return it and its path."""
+    tried: List[str] = []
+    library: Optional[ctypes.CDLL] = None
+    path: Optional[str] = None
+
+    given = os.environ.get(ENV_VAR)
+    package_dir = Path(__file__).resolve().parent
+    if given:
+        try:
+            library, path = _open(given), given
+        except OSError as error:
+            tried.append(f"{ENV_VAR}={given} (cannot be loaded: {error})")
+            tried.append(f"beside the package in {package_dir} (not tried)")
+            tried.append("the system's loader, ctypes.util.find_library('tqreader') (not tried)")
+            raise _not_found(tried) from error
+    else:
+        tried.append(f"{ENV_VAR} (not set)")
+
+    if library is None:
+        for name in _FILE_NAMES:
+            candidate = package_dir / name
+            if candidate.exists():
+                try:
+                    library, path = _open(str(candidate)), str(candidate)
+                except OSError as error:
+                    tried.append(f"{candidate} (cannot be loaded: {error})")
+                    raise _not_found(tried) from error
+                break
+        else:
+            tried.append(f"beside the package in {package_dir} (no {' or '.join(_FILE_NAMES)})")
+
+    if library is None:
+        found = ctypes.util.find_library("tqreader")
+        if found is None:
+            tried.append("the system's loader, ctypes.util.find_library('tqreader') (not found)")
+            raise _not_found(tried)
+        try:
+            library = _open(found)
+        except OSError as error:
+            tried.append(f"the system's loader: {found} (cannot be loaded: {error})")
+            raise _not_found(tried) from error
+        path = _loaded_path(library) or found
+
+    try:
+        declare(library)
+    except AttributeError as error:
+        raise ImportError(
+            f"tqreader: {path} does not export every function of tqreader.h"
+            f" ({len(PROTOTYPES)} expected): {error}"
+        ) from error
+    return library, path
+
+
+if sys.platform == "win32":
+
+    def get_errno() -> int:
+        """The system's error number kept from the last call of the library."""
+        return int(ctypes.get_last_error())
+
+    def clear_errno() -> None:
+        """Clear the kept error number before a call whose errno is read."""
+        ctypes.set_last_error(0)
+
+else:
+
+    def get_errno() -> int:
+        """The system's error number kept from the last call of the library."""
+        return int(ctypes.get_errno())
+
+    def clear_errno() -> None:
+        """Clear the kept error number before a call whose errno is read."""
+        ctypes.set_errno(0)
+
+
+lib, library_path = load()

@@ -1,0 +1,69 @@
+"""Names and meanings of the library's status codes.
+
+The same table as the one tqtool prints from (link/status_table.cpp in the
+C++ sources, which the shared library does not export). A test reads that
+file and the header's constants and compares them with this copy.
+"""
+
+from __future__ import annotations
+
+from typing import Dict, Tuple
+
+# code: (name, meaning)
+STATUS_TABLE: Dict[int, Tuple[str, str]] = {
+    0: ("TQ_OK", "success"),
+    -1: (
+        "TQ_ERR_INVALID",
+        "a light state other than 0 or 1, or no valid 16-bit value record",
+    ),
+    -16: (
+        "TQ_ERR_LINK",
+        "the frame exchange with the reader failed on all three tries, or its answer did "
+        "not fit",
+    ),
+    -17: ("TQ_ERR_TIMEOUT", "time-out on the line, or a block transfer moved fewer bytes"),
+    -32: (
+        "TQ_ERR_OPEN",
+        "the port could not be opened, or the reader did not take the opening handshake",
+    ),
+    -33: ("TQ_ERR_GET_SETTINGS", "reading the port's line settings failed"),
+    -34: ("TQ_ERR_SET_SETTINGS", "applying the port's line settings or parity failed"),
+    -35: ("TQ_ERR_CLOSE", "closing the port failed"),
+    -36: ("TQ_ERR_IN_USE", "the port is in use"),
+    -48: (
+        "TQ_ERR_PARAM",
+        "a parameter is out of range, or a hex or clock text is malformed",
+    ),
+    -49: (
+        "TQ_ERR_CHECK",
+        "value data failed its consistency check, or a display text or position is invalid",
+    ),
+    -64: ("TQ_ERR_READ", "a read on the port failed"),
+    -65: ("TQ_ERR_WRITE", "a write on the port failed"),
+    -80: ("TQ_ERR_VALUE_LOW", "the value block holds less than the amount to subtract"),
+    -81: ("TQ_ERR_LRC", "a T=1 answer block failed its LRC check"),
+    -82: ("TQ_ERR_ADDRESS_ECHO", "the RS-485 station did not echo its address byte"),
+    -115: ("TQ_ERR_NO_READER", "the reader did not answer the identification probe"),
+}
+
+# The reader's own non-zero status bytes, 1 to 255.
+READER_STATUS = ("TQ_READER_STATUS", "the reader answered with a non-zero status")
+UNKNOWN_STATUS = ("TQ_UNKNOWN", "unknown status code")
+
+
+def status_name(code: int) -> str:
+    """The status code's name, e.g. ``"TQ_ERR_TIMEOUT"``."""
+    return _describe(code)[0]
+
+
+def status_meaning(code: int) -> str:
+    """The status code's one-line meaning, as tqtool prints it."""
+    return _describe(code)[1]
+
+
+def _describe(code: int) -> Tuple[str, str]:
+    if code in STATUS_TABLE:
+        return STATUS_TABLE[code]
+    if 1 <= code <= 255:
+        return READER_STATUS
+    return UNKNOWN_STATUS
