@@ -58,7 +58,8 @@ extern "C" {
 /* Opening, closing, configuration (device handle = port number + 80).
  * When tq_init or tq_init_485 returns TQ_ERR_OPEN or TQ_ERR_IN_USE because the
  * port itself could not be opened, errno (GetLastError() on Windows) holds
- * the system's reason. */
+ * the system's reason. When the port opened but the reader did not answer
+ * the handshake (TQ_ERR_OPEN) or the probe (TQ_ERR_NO_READER), errno is 0. */
 TQ_API int32_t tq_init(int16_t port, int32_t baud);
 TQ_API int32_t tq_init_485(int16_t port, int32_t baud);
 TQ_API int16_t tq_exit(int32_t dev);

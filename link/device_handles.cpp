@@ -2,6 +2,7 @@
 #include "device_handles.h"
 
 #include <array>
+#include <cerrno>
 
 #include "commands.h"
 #include "exchange.h"
@@ -102,6 +103,9 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
   if (failure != TQ_OK) {
     slot = nullptr;
     port->close();
+    // The port itself opened: no system error stands behind this failure,
+    // and none may seem to (a caller reads errno after -32).
+    errno = 0;
     return failure;
   }
   return session.dev();

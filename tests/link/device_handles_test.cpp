@@ -1,6 +1,7 @@
 // Opening and closing readers: port numbers, line settings, the opening
 // handshake and every way an opening can fail.
 #include <array>
+#include <cerrno>
 
 #include "commands.h"
 #include "frame_link.h"
@@ -150,9 +151,12 @@ TEST_F(OpeningTest, SilentReaderFailsTheHandshakeAndFreesThePort) {
   ScriptedReader& reader =
       *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.on_byte(kStx).on_byte(kStx).on_byte(kStx);
+  errno = EBUSY;  // left over from earlier calls
 
   EXPECT_EQ(tq_init(0, 9600), TQ_ERR_OPEN);
 
+  // The port opened; no system error stands behind the failure.
+  EXPECT_EQ(errno, 0);
   EXPECT_FALSE(platform.port(0).open);
   EXPECT_FALSE(is_open(80));
   willing_reader(0);
@@ -172,8 +176,10 @@ TEST_F(OpeningTest, UnansweredProbeGivesNoReader) {
   ScriptedReader& reader =
       *readers_.emplace_back(std::make_unique<ScriptedReader>(platform.port(0)));
   reader.answer(0).answer(1);
+  errno = EBUSY;
 
   EXPECT_EQ(tq_init(0, 9600), TQ_ERR_NO_READER);
+  EXPECT_EQ(errno, 0);
   EXPECT_FALSE(platform.port(0).open);
   EXPECT_FALSE(is_open(80));
 }
