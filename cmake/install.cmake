@@ -5,9 +5,10 @@
 #                package (tqreaderConfig.cmake, target tqreader::tqreader)
 #   tools        tqtool and tqsim (their man pages come from man/)
 #   doc          README.md, LICENSE and the examples under the doc directory
-# Only the shared library is installed: a static one would give each program
-# that links it a private copy of the process-wide link state and of the lock
-# guarding it, and would make every C program link the C++ runtime itself.
+# Only the shared library is installed: two static copies in one process (a
+# program and a plugin) would each keep their own process-wide link state and
+# drive the same ports unaware of each other, every C program would have to
+# link the C++ runtime itself, and a fix would need every program relinked.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -34,8 +34,8 @@
  *   `char` is one byte). The library reads and writes no byte beyond that room.
  * - **Outputs** (buffers and variables behind pointers) are written only when the
  *   result is #TQ_OK; after any other result they hold what they held before the call.
- *   The few exceptions say so: tq_read_auto(), srd_alleeprom() and its user-area and
- *   write twins, tq_HL_decrement(), tq_request(), tq_disp_str() and tqdeshex().
+ *   The few exceptions say so: tq_read_auto(), srd_alleeprom() and tq_srd_eeprom(),
+ *   tq_HL_decrement(), tq_request(), tq_readval(), tq_disp_str() and tqdeshex().
  * - **Hex text** is two characters per byte, the high nibble first. Text that the
  *   library gives is upper case and ends with a NUL, so n bytes need 2n + 1 characters
  *   of room (tq_gettimehex() and tqdeshex() write no NUL). Text that the library takes
