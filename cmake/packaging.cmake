@@ -1,0 +1,91 @@
+# Debian packages made with `cpack -G DEB` in the build folder, one per
+# install component:
+#   libtqreader0     the shared library (component runtime)
+#   libtqreader-dev  header, .so link, pkg-config file, CMake package, examples
+#   tqreader-tools   tqtool, tqsim and their man pages
+# Configure with -DCMAKE_INSTALL_PREFIX=/usr so that GNUInstallDirs picks
+# Debian's multiarch library folder (/usr/lib/<triplet>).
+set(TQ_DEB_RUNTIME libtqreader0)
+set(TQ_DEB_DEVELOPMENT libtqreader-dev)
+set(TQ_DEB_TOOLS tqreader-tools)
+set(TQ_PACKAGE_MAINTAINER "the tqreader authors <maintainers@tqreader.invalid>"
+    CACHE STRING "Maintainer named in the Debian packages")
+
+# Files only the packages carry. Every Debian package holds its licence as
+# /usr/share/doc/<package>/copyright; the README and the examples go with the
+# development package, the README with the tools too. EXCLUDE_FROM_ALL keeps
+# them out of a plain `cmake --install`, which puts README.md, LICENSE and the
+# examples under share/doc/tqreader instead.
+set(tq_deb_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+foreach(component runtime development tools)
+  string(TOUPPER ${component} upper)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+    DESTINATION ${tq_deb_docdir}/${TQ_DEB_${upper}} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${tq_deb_docdir}/${TQ_DEB_DEVELOPMENT} COMPONENT development EXCLUDE_FROM_ALL)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION ${tq_deb_docdir}/${TQ_DEB_DEVELOPMENT}/examples COMPONENT development
+  EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${tq_deb_docdir}/${TQ_DEB_TOOLS} COMPONENT tools EXCLUDE_FROM_ALL)
+
+set(CPACK_PACKAGE_NAME tqreader)
+set(CPACK_PACKAGE_VENDOR "the tqreader authors")
+set(CPACK_PACKAGE_CONTACT "${TQ_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_COMPONENTS_ALL runtime development tools)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+  # The files are installed with DESTDIR under the real prefix, so that the
+  # pkg-config file written at install time names /usr, not the staging folder.
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+# Debian ships programs and libraries without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies (libc6, libstdc++6, libgcc-s1) come from dpkg-shlibdeps;
+# it finds the not yet installed libtqreader.so.0 of tqtool in the build folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+set(tq_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${TQ_DEB_RUNTIME})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "driver library for the serial card reader
+libtqreader drives a desktop card reader on a serial port (RS-232, or one
+station on an RS-485 bus): Mifare Classic contactless cards, a contact CPU
+card (T=0, T=1), and the reader's EEPROM, buzzer, light, display and clock.
+.
+This package holds the shared library.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${TQ_DEB_DEVELOPMENT})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${TQ_DEB_RUNTIME} (= ${tq_deb_version})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "driver library for the serial card reader - development files
+libtqreader drives a desktop card reader on a serial port (RS-232, or one
+station on an RS-485 bus).
+.
+This package holds the C header tqreader.h, the pkg-config file tqreader.pc,
+the CMake package (target tqreader::tqreader) and example programs.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${TQ_DEB_TOOLS})
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${TQ_DEB_RUNTIME} (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line tool and simulator for the serial card reader
+tqtool runs the card reader from a shell: cards, dumps and restores, value
+blocks, sector trailers, EEPROM, clock, display and APDUs. tqsim serves a
+simulated reader on a pseudo-terminal, so that programs can be tried without
+hardware.")
+
+include(CPack)
