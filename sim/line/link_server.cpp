@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "commands.h"
+#include "command_codes.h"
 #include "exchange_text.h"
-#include "frame_link.h"
+#include "line_bytes.h"
 #include "line_frames.h"
 
 namespace tq::sim {
@@ -191,7 +191,7 @@ void LinkServer::serve_exchange(Reader& reader) {
   log(describe_request(station, command, payload));
   Answer answer;
   bool skip_stx = false;
-  if (command == cmd::kWriteAll) {
+  if (command == code::kWriteAll) {
     bool abandoned = false;
     answer = write_all(reader, skip_stx, abandoned);
     if (abandoned) {
@@ -201,12 +201,12 @@ void LinkServer::serve_exchange(Reader& reader) {
   } else {
     std::lock_guard lock(mutex_);
     answer = reader.handle(command, payload);
-    skip_stx = command == cmd::kUpdate;  // the host sends DLE without waiting for STX
+    skip_stx = command == code::kUpdate;  // the host sends DLE without waiting for STX
   }
   log(describe_answer(station, answer));
   // The host collects the answer to a beep only once the beep is over.
   int host_busy_ms = 0;
-  if (command == cmd::kBeep && payload.size() == 2)
+  if (command == code::kBeep && payload.size() == 2)
     host_busy_ms = (payload[0] | payload[1] << 8) * 10;
   send_answer(reader, sequence, answer, skip_stx, host_busy_ms);
 }
