@@ -13,7 +13,9 @@ namespace {
 // How long the reader waits for each byte at each step. The host writes a
 // request frame byte after byte without pauses, so a short gap inside it
 // means the host has given up on it; the host's own reply to an answer can
-// follow a pause of 720 ms.
+// follow a pause of 720 ms. The waits for the host's reply begin when the
+// reader's bytes are written and are lengthened by the time those bytes take
+// on the line at the host's baud rate.
 constexpr int kIdlePollMs = 50;
 constexpr int kRequestByteMs = 300;
 constexpr int kHostDleMs = 1000;
@@ -251,6 +253,7 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
                              bool skip_stx, int host_busy_ms) {
   const std::vector<std::uint8_t> frame = answer_frame(sequence, answer);
   for (int attempt = 0; attempt < kMaxSends; ++attempt) {
+    std::size_t sent = 0;
     if (attempt > 0 || !skip_stx) {
       std::vector<std::uint8_t> opening{kStx};
       if (attempt == 0 && !answer.raw_block.empty()) {
@@ -258,8 +261,12 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
         opening.push_back(kStx);
       }
       send(reader, opening);
+      sent = opening.size();
     }
-    const auto go = host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0));
+    // The host answers once the last byte has reached it: on a slow line a
+    // card image alone takes longer than the usual wait.
+    const auto go =
+        host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0) + line_.time_on_line_ms(sent));
     if (pending_ || (go && *go != kDle)) return;
     if (!go) continue;  // our STX was lost: send it again
 
@@ -278,7 +285,7 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
       }
     }
     send(reader, line);
-    const auto reply = host_reply(kHostReplyMs);
+    const auto reply = host_reply(kHostReplyMs + line_.time_on_line_ms(line.size()));
     if (!reply || *reply != kNak) return;  // accepted, or the host moved on
   }
 }

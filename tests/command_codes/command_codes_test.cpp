@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct Row {
   std::function<std::int16_t(std::int32_t dev)> call;
   std::vector<Exchange> exchanges;
 };
+
+// A failing row is named by its export.
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
