@@ -50,14 +50,24 @@ struct ChunkTables {
   }
 };
 
+// Each entry is the OR of the outputs of its set bits, so only one
+// permutation per input bit is computed (which keeps compile-time evaluation
+// within the compilers' step limits).
 template <std::size_t Chunks, std::size_t ChunkBits, std::size_t Out>
 constexpr ChunkTables<Chunks, ChunkBits> chunk_tables(const std::array<std::uint8_t, Out>& table) {
   ChunkTables<Chunks, ChunkBits> tables{};
   constexpr std::size_t kInputBits = Chunks * ChunkBits;
   for (std::size_t chunk = 0; chunk < Chunks; ++chunk) {
     const std::size_t shift = kInputBits - ChunkBits * (chunk + 1);
-    for (std::uint64_t value = 0; value < (std::uint64_t{1} << ChunkBits); ++value) {
-      tables.entries[chunk][value] = permute_word(value << shift, kInputBits, table);
+    std::array<std::uint64_t, ChunkBits> of_bit{};
+    for (std::size_t bit = 0; bit < ChunkBits; ++bit) {
+      of_bit[bit] = permute_word(std::uint64_t{1} << (shift + bit), kInputBits, table);
+    }
+    auto& entries = tables.entries[chunk];
+    for (std::size_t value = 1; value < entries.size(); ++value) {
+      std::size_t lowest = 0;
+      while ((value >> lowest & 1) == 0) ++lowest;
+      entries[value] = entries[value & (value - 1)] | of_bit[lowest];
     }
   }
   return tables;
