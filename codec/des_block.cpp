@@ -1,122 +1,104 @@
-// The DES engine keeps every bit in an array element of its own and applies
-// the standard's tables as they are printed, so each step reads like the
-// standard's own description of it.
+// DES on machine words with lookup tables computed from the standard's tables
+// (des_lookup_tables.h): each permutation is a few table lookups, and each
+// round's f is eight lookups in the combined S-box/P tables.
 #include "des_block.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "des_tables.h"
+#include "des_lookup_tables.h"
 
 namespace tq {
 namespace {
 
 constexpr std::size_t kRounds = 16;
 constexpr std::size_t kHalfKeyBits = 28;
-constexpr std::size_t kSBoxInputBits = 6;
-constexpr std::size_t kSBoxOutputBits = 4;
+constexpr std::uint32_t kHalfKeyMask = (1u << kHalfKeyBits) - 1;
+constexpr std::size_t kGroups = 8;
 
-template <std::size_t N>
-using Bits = std::array<std::uint8_t, N>;
-
-// Output bit i is input bit table[i], counting input bits from 1.
-template <std::size_t Out, std::size_t In>
-Bits<Out> permute(const Bits<In>& input, const std::array<std::uint8_t, Out>& table) {
-  Bits<Out> output{};
-  for (std::size_t i = 0; i < Out; ++i) output[i] = input[table[i] - 1];
-  return output;
-}
-
-Bits<64> to_bits(std::span<const std::uint8_t, 8> bytes) {
-  Bits<64> bits{};
-  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = (bytes[i / 8] >> (7 - i % 8)) & 1;
-  return bits;
-}
-
-void to_bytes(const Bits<64>& bits, std::span<std::uint8_t, 8> bytes) {
-  for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
-    std::uint8_t value = 0;
-    for (std::size_t bit = 0; bit < 8; ++bit) {
-      value = static_cast<std::uint8_t>(value << 1 | bits[byte * 8 + bit]);
+// E reads R in eight overlapping groups of six bits: group j is bits 4j to
+// 4j+5 of R (1-based, bit 0 being bit 32 and bit 33 bit 1). So group j is the
+// top six bits of R rotated left by 4j - 1. Checked against E itself.
+constexpr bool expansion_is_rotated_groups() {
+  for (std::size_t j = 0; j < kGroups; ++j) {
+    for (std::size_t k = 0; k < 6; ++k) {
+      const std::size_t bit = (4 * j + k + 31) % 32 + 1;
+      if (des::kE[6 * j + k] != bit) return false;
     }
-    bytes[byte] = value;
+  }
+  return true;
+}
+static_assert(expansion_is_rotated_groups());
+
+constexpr std::uint32_t rotate_left(std::uint32_t value, unsigned count) {
+  count %= 32;
+  return count == 0 ? value : (value << count) | (value >> (32 - count));
+}
+
+// Subkey Ki as its eight six-bit groups, in the order E produces them.
+using Subkey = std::array<std::uint8_t, kGroups>;
+
+std::uint64_t load(std::span<const std::uint8_t, 8> bytes) {
+  std::uint64_t word = 0;
+  for (const std::uint8_t byte : bytes) word = word << 8 | byte;
+  return word;
+}
+
+void store(std::uint64_t word, std::span<std::uint8_t, 8> bytes) {
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    bytes[i] = static_cast<std::uint8_t>(word);
+    word >>= 8;
   }
 }
 
-template <std::size_t N>
-struct Halves {
-  Bits<N / 2> first;
-  Bits<N / 2> second;
-};
-
-template <std::size_t N>
-Halves<N> split(const Bits<N>& bits) {
-  Halves<N> halves{};
-  std::copy_n(bits.begin(), N / 2, halves.first.begin());
-  std::copy_n(bits.begin() + N / 2, N / 2, halves.second.begin());
-  return halves;
+std::uint32_t rotate_half(std::uint32_t half, unsigned count) {
+  return ((half << count) | (half >> (kHalfKeyBits - count))) & kHalfKeyMask;
 }
 
-template <std::size_t N>
-Bits<2 * N> join(const Bits<N>& first, const Bits<N>& second) {
-  Bits<2 * N> bits{};
-  std::copy(first.begin(), first.end(), bits.begin());
-  std::copy(second.begin(), second.end(), bits.begin() + N);
-  return bits;
-}
-
-void rotate_left(Bits<kHalfKeyBits>& half, std::size_t count) {
-  Bits<kHalfKeyBits> rotated{};
-  for (std::size_t i = 0; i < half.size(); ++i) rotated[i] = half[(i + count) % half.size()];
-  half = rotated;
-}
-
-std::array<Bits<48>, kRounds> key_schedule(std::span<const std::uint8_t, 8> key) {
-  auto [c, d] = split(permute(to_bits(key), des::kPc1));
-  std::array<Bits<48>, kRounds> subkeys{};
+std::array<Subkey, kRounds> key_schedule(std::span<const std::uint8_t, 8> key) {
+  const std::uint64_t cd = des::kPc1Tables.apply(load(key));
+  auto c = static_cast<std::uint32_t>(cd >> kHalfKeyBits) & kHalfKeyMask;
+  auto d = static_cast<std::uint32_t>(cd) & kHalfKeyMask;
+  std::array<Subkey, kRounds> subkeys{};
   for (std::size_t round = 0; round < kRounds; ++round) {
-    rotate_left(c, des::kLeftShifts[round]);
-    rotate_left(d, des::kLeftShifts[round]);
-    subkeys[round] = permute(join(c, d), des::kPc2);
+    c = rotate_half(c, des::kLeftShifts[round]);
+    d = rotate_half(d, des::kLeftShifts[round]);
+    const std::uint64_t k = des::kPc2Tables.apply(std::uint64_t{c} << kHalfKeyBits | d);
+    for (std::size_t j = 0; j < kGroups; ++j) {
+      subkeys[round][j] = static_cast<std::uint8_t>(k >> (42 - 6 * j) & 0x3F);
+    }
   }
   return subkeys;
 }
 
-// f(R, K): expand, mix in the subkey, substitute through S1 to S8, permute.
-Bits<32> cipher_function(const Bits<32>& right, const Bits<48>& subkey) {
-  Bits<48> mixed = permute(right, des::kE);
-  for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] ^= subkey[i];
-  Bits<32> substituted{};
-  for (std::size_t box = 0; box < des::kSBoxes.size(); ++box) {
-    const auto group = std::span(mixed).subspan(box * kSBoxInputBits, kSBoxInputBits);
-    // The outer bits choose the row, the middle four the column.
-    const unsigned row = group[0] << 1 | group[5];
-    const unsigned column = group[1] << 3 | group[2] << 2 | group[3] << 1 | group[4];
-    const std::uint8_t value = des::kSBoxes[box][row * 16 + column];
-    for (std::size_t bit = 0; bit < kSBoxOutputBits; ++bit) {
-      substituted[box * kSBoxOutputBits + bit] = (value >> (3 - bit)) & 1;
-    }
+// f(R, K): expand, mix in the subkey, substitute and permute in one lookup
+// per S-box.
+std::uint32_t cipher_function(std::uint32_t right, const Subkey& subkey) {
+  std::uint32_t f = 0;
+  for (std::size_t j = 0; j < kGroups; ++j) {
+    const std::uint32_t group = rotate_left(right, static_cast<unsigned>(4 * j + 31)) >> 26;
+    f |= des::kSp[j][group ^ subkey[j]];
   }
-  return permute(substituted, des::kP);
+  return f;
 }
 
 }  // namespace
 
 void des_block(std::span<const std::uint8_t, 8> key, std::span<const std::uint8_t, 8> data,
                std::span<std::uint8_t, 8> result, std::int16_t mode) {
-  const std::array<Bits<48>, kRounds> subkeys = key_schedule(key);
-  auto [left, right] = split(permute(to_bits(data), des::kIp));
+  const std::array<Subkey, kRounds> subkeys = key_schedule(key);
+  const std::uint64_t permuted = des::kIpTables.apply(load(data));
+  auto left = static_cast<std::uint32_t>(permuted >> 32);
+  auto right = static_cast<std::uint32_t>(permuted);
   for (std::size_t round = 0; round < kRounds; ++round) {
-    const Bits<48>& subkey = mode != 0 ? subkeys[round] : subkeys[kRounds - 1 - round];
-    const Bits<32> f = cipher_function(right, subkey);
-    Bits<32> next{};
-    for (std::size_t i = 0; i < next.size(); ++i) next[i] = left[i] ^ f[i];
+    const Subkey& subkey = mode != 0 ? subkeys[round] : subkeys[kRounds - 1 - round];
+    const std::uint32_t next = left ^ cipher_function(right, subkey);
     left = right;
     right = next;
   }
   // The last round's halves go out exchanged: R16 then L16.
-  to_bytes(permute(join(right, left), des::kIpInverse), result);
+  const std::uint64_t joined = std::uint64_t{right} << 32 | left;
+  store(des::kIpInverseTables.apply(joined), result);
 }
 
 }  // namespace tq

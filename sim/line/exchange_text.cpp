@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "commands.h"
+#include "command_codes.h"
 
 namespace tq::sim {
 namespace {
@@ -40,17 +40,17 @@ KeyRanges key_ranges(std::uint8_t command, std::span<const std::uint8_t> payload
   std::size_t block_at = kNoKey;
   std::size_t data_at = kNoKey;
   switch (command) {
-    case cmd::kLoadKey:
+    case code::kLoadKey:
       return {10, kNoKey};
-    case cmd::kWrite:
+    case code::kWrite:
       block_at = 0;
       data_at = 1;
       break;
-    case cmd::kCheckWrite:
+    case code::kCheckWrite:
       block_at = 5;
       data_at = 6;
       break;
-    case cmd::kHlWrite:
+    case code::kHlWrite:
       block_at = 1;
       data_at = 6;
       break;
@@ -96,7 +96,7 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
 
 std::string describe_request(std::uint8_t station, std::uint8_t command,
                              std::span<const std::uint8_t> payload) {
-  return prefix(station) + "-> " + byte_text(command) + " " + cmd::command_name(command) + " " +
+  return prefix(station) + "-> " + byte_text(command) + " " + code::command_name(command) + " " +
          data_text(payload, key_ranges(command, payload));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame_link.h"
+#include "line_bytes.h"
 
 namespace tq::sim {
 

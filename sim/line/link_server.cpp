@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "commands.h"
+#include "command_codes.h"
 #include "exchange_text.h"
-#include "frame_link.h"
+#include "line_bytes.h"
 #include "line_frames.h"
 
 namespace tq::sim {
@@ -13,7 +13,9 @@ namespace {
 // How long the reader waits for each byte at each step. The host writes a
 // request frame byte after byte without pauses, so a short gap inside it
 // means the host has given up on it; the host's own reply to an answer can
-// follow a pause of 720 ms.
+// follow a pause of 720 ms. The waits for the host's reply begin when the
+// reader's bytes are written and are lengthened by the time those bytes take
+// on the line at the host's baud rate.
 constexpr int kIdlePollMs = 50;
 constexpr int kRequestByteMs = 300;
 constexpr int kHostDleMs = 1000;
@@ -191,7 +193,7 @@ void LinkServer::serve_exchange(Reader& reader) {
   log(describe_request(station, command, payload));
   Answer answer;
   bool skip_stx = false;
-  if (command == cmd::kWriteAll) {
+  if (command == code::kWriteAll) {
     bool abandoned = false;
     answer = write_all(reader, skip_stx, abandoned);
     if (abandoned) {
@@ -201,12 +203,12 @@ void LinkServer::serve_exchange(Reader& reader) {
   } else {
     std::lock_guard lock(mutex_);
     answer = reader.handle(command, payload);
-    skip_stx = command == cmd::kUpdate;  // the host sends DLE without waiting for STX
+    skip_stx = command == code::kUpdate;  // the host sends DLE without waiting for STX
   }
   log(describe_answer(station, answer));
   // The host collects the answer to a beep only once the beep is over.
   int host_busy_ms = 0;
-  if (command == cmd::kBeep && payload.size() == 2)
+  if (command == code::kBeep && payload.size() == 2)
     host_busy_ms = (payload[0] | payload[1] << 8) * 10;
   send_answer(reader, sequence, answer, skip_stx, host_busy_ms);
 }
@@ -251,6 +253,7 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
                              bool skip_stx, int host_busy_ms) {
   const std::vector<std::uint8_t> frame = answer_frame(sequence, answer);
   for (int attempt = 0; attempt < kMaxSends; ++attempt) {
+    std::size_t sent = 0;
     if (attempt > 0 || !skip_stx) {
       std::vector<std::uint8_t> opening{kStx};
       if (attempt == 0 && !answer.raw_block.empty()) {
@@ -258,8 +261,12 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
         opening.push_back(kStx);
       }
       send(reader, opening);
+      sent = opening.size();
     }
-    const auto go = host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0));
+    // The host answers once the last byte has reached it: on a slow line a
+    // card image alone takes longer than the usual wait.
+    const auto go =
+        host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0) + line_.time_on_line_ms(sent));
     if (pending_ || (go && *go != kDle)) return;
     if (!go) continue;  // our STX was lost: send it again
 
@@ -278,7 +285,7 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
       }
     }
     send(reader, line);
-    const auto reply = host_reply(kHostReplyMs);
+    const auto reply = host_reply(kHostReplyMs + line_.time_on_line_ms(line.size()));
     if (!reply || *reply != kNak) return;  // accepted, or the host moved on
   }
 }

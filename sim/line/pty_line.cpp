@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "line_speed.h"
+
 namespace tq::sim {
 namespace {
 
@@ -66,6 +68,11 @@ LineParity PtyLine::parity() const {
   termios tio{};
   if (tcgetattr(master_, &tio) != 0 || (tio.c_cflag & CMSPAR) == 0) return LineParity::none;
   return (tio.c_cflag & PARODD) != 0 ? LineParity::mark : LineParity::space;
+}
+
+int PtyLine::time_on_line_ms(std::size_t count) const {
+  const int bits = parity() == LineParity::none ? kFrameBitsPlain : kFrameBitsStickParity;
+  return static_cast<int>(line_time_ms(count, line_baud(master_), bits));
 }
 
 void PtyLine::wake() {

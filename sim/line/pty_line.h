@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,10 @@ class PtyLine {
 
   // Wakes a waiting read_byte (from any thread).
   void wake();
+
+  // How long count bytes take on a serial line at the baud rate and parity
+  // the host has set; 0 when the rate cannot be read.
+  int time_on_line_ms(std::size_t count) const;
 
  private:
   LineParity parity() const;

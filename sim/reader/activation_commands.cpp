@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "answer_bytes.h"
-#include "card/sector_guard.h"
-#include "commands.h"
+#include "command_codes.h"
 #include "reader.h"
+#include "sector_guards.h"
 
 namespace tq::sim {
 namespace {
@@ -84,17 +84,17 @@ std::uint8_t Reader::authenticate(std::uint8_t mode, std::uint8_t sector) {
 }
 
 void Reader::add_activation_commands() {
-  commands_.add(cmd::kRequest, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kRequest, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 1) return refused(status::kBadParameter);
     return request(p[0]);
   });
-  commands_.add(cmd::kAnticoll,
+  commands_.add(code::kAnticoll,
                 [this](std::span<const std::uint8_t> p) { return anticollision(1, p); });
-  commands_.add(cmd::kAnticoll2,
+  commands_.add(code::kAnticoll2,
                 [this](std::span<const std::uint8_t> p) { return anticollision(2, p); });
-  commands_.add(cmd::kSelect, [this](std::span<const std::uint8_t> p) { return select(1, p); });
-  commands_.add(cmd::kSelect2, [this](std::span<const std::uint8_t> p) { return select(2, p); });
-  commands_.add(cmd::kHalt, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kSelect, [this](std::span<const std::uint8_t> p) { return select(1, p); });
+  commands_.add(code::kSelect2, [this](std::span<const std::uint8_t> p) { return select(2, p); });
+  commands_.add(code::kHalt, [this](std::span<const std::uint8_t> p) {
     MifareCard* card = active_card();
     if (!p.empty()) return refused(status::kBadParameter);
     if (!card) return refused(status::kNoCard);
@@ -104,17 +104,17 @@ void Reader::add_activation_commands() {
 }
 
 void Reader::add_key_commands() {
-  commands_.add(cmd::kLoadKey, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kLoadKey, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 18 || p[0] >= kKeyModes || p[1] >= kKeySectors)
       return refused(status::kBadParameter);
     // Sectors 0 to 15 carry their guard bytes; the others six zero bytes.
-    const SectorGuard expected = sector_guard(p[1]).value_or(SectorGuard{});
+    const GuardBytes expected = expected_guard(p[1]);
     if (!std::equal(expected.begin(), expected.end(), p.begin() + 2))
       return refused(status::kKeyRefused);
     std::copy(p.begin() + 10, p.begin() + 16, keys_[p[0]][p[1]].begin());
     return ok();
   });
-  commands_.add(cmd::kAuthentication, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kAuthentication, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 2 || p[0] >= kKeyModes) return refused(status::kBadParameter);
     return status_only(authenticate(p[0], p[1]));
   });

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "answer_bytes.h"
-#include "commands.h"
+#include "command_codes.h"
 #include "reader.h"
 
 namespace tq::sim {
@@ -63,19 +63,19 @@ Answer write_unit(MifareCard& card, std::span<const std::uint8_t> p) {
 }  // namespace
 
 void Reader::add_block_commands() {
-  commands_.add(cmd::kRead, on_card(*this, 1, [](MifareCard& card, auto p) {
+  commands_.add(code::kRead, on_card(*this, 1, [](MifareCard& card, auto p) {
                   Block out{};
                   if (const std::uint8_t s = card.read(p[0], out); s != status::kOk) {
                     return refused(s);
                   }
                   return ok({out.begin(), out.end()});
                 }));
-  commands_.add(cmd::kWrite, on_card(*this, 17, [](MifareCard& card, auto p) {
+  commands_.add(code::kWrite, on_card(*this, 17, [](MifareCard& card, auto p) {
                   return status_only(card.write(p[0], block_from(p.subspan(1))));
                 }));
-  commands_.add(cmd::kReadUnit, on_card(*this, 1, read_unit));
-  commands_.add(cmd::kWriteUnit, on_card(*this, 1 + kUnitBlocks * 16, write_unit));
-  commands_.add(cmd::kCheckWrite, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kReadUnit, on_card(*this, 1, read_unit));
+  commands_.add(code::kWriteUnit, on_card(*this, 1 + kUnitBlocks * 16, write_unit));
+  commands_.add(code::kCheckWrite, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 22) return refused(status::kBadParameter);
     if (const std::uint8_t s = open_block(p[4], le32(p), p[5]); s != status::kOk) {
       return refused(s);
@@ -85,11 +85,11 @@ void Reader::add_block_commands() {
 }
 
 void Reader::add_value_commands() {
-  commands_.add(cmd::kIncrement, on_card(*this, 5, [](MifareCard& card, auto p) {
+  commands_.add(code::kIncrement, on_card(*this, 5, [](MifareCard& card, auto p) {
                   return status_only(card.increment(p[0], le32(p.subspan(1))));
                 }));
   commands_.add(
-      cmd::kDecrement, on_card(*this, 5, [](MifareCard& card, auto p) {
+      code::kDecrement, on_card(*this, 5, [](MifareCard& card, auto p) {
         // A 16-bit value card names its record (4 or 5) where the block stands.
         if (card.type() == CardType::value16 && (p[0] == kRecordFirst || p[0] == kRecordSecond)) {
           const auto amount = static_cast<std::uint16_t>(p[1] | p[2] << 8);
@@ -97,10 +97,10 @@ void Reader::add_value_commands() {
         }
         return status_only(card.decrement(p[0], le32(p.subspan(1))));
       }));
-  commands_.add(cmd::kRestore, on_card(*this, 1, [](MifareCard& card, auto p) {
+  commands_.add(code::kRestore, on_card(*this, 1, [](MifareCard& card, auto p) {
                   return status_only(card.restore(p[0]));
                 }));
-  commands_.add(cmd::kTransfer, on_card(*this, 1, [](MifareCard& card, auto p) {
+  commands_.add(code::kTransfer, on_card(*this, 1, [](MifareCard& card, auto p) {
                   return status_only(card.transfer(p[0]));
                 }));
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "answer_bytes.h"
-#include "commands.h"
+#include "command_codes.h"
 #include "reader.h"
 
 namespace tq::sim {
@@ -16,7 +16,7 @@ constexpr std::size_t kManufacturerBlockSize = 16;
 }  // namespace
 
 void Reader::add_bulk_commands() {
-  commands_.add(cmd::kReadAll, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kReadAll, [this](std::span<const std::uint8_t> p) {
     // The raw block goes out ahead of the answer frame whatever the status,
     // so that the host's reading of it never waits for bytes that never come.
     Answer answer;
@@ -33,7 +33,7 @@ void Reader::add_bulk_commands() {
     }
     return answer;
   });
-  commands_.add(cmd::kUpdate, [](std::span<const std::uint8_t> p) {
+  commands_.add(code::kUpdate, [](std::span<const std::uint8_t> p) {
     return p.size() == 2 ? ok() : refused(status::kBadParameter);
   });
 }
@@ -50,7 +50,7 @@ Answer Reader::finish_write_all(std::span<const std::uint8_t> image, bool comple
     std::copy(image.begin() + kManufacturerBlockSize, image.end(),
               card->memory().begin() + kManufacturerBlockSize);
   }
-  record(Exchange{cmd::kWriteAll, {image.begin(), image.end()}, answer.status, {}});
+  record(Exchange{code::kWriteAll, {image.begin(), image.end()}, answer.status, {}});
   return answer;
 }
 

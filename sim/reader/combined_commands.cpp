@@ -3,7 +3,7 @@
 // byte is the request mode (bit 0: wake halted cards too); the key is the
 // reader's key slot of the last authentication mode used (0x44 or 0x40).
 #include "answer_bytes.h"
-#include "commands.h"
+#include "command_codes.h"
 #include "reader.h"
 #include "value_block.h"
 
@@ -58,14 +58,14 @@ std::uint8_t Reader::open_value_block(std::span<const std::uint8_t> p, std::size
 }
 
 void Reader::add_combined_commands() {
-  commands_.add(cmd::kHlAuthentication, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kHlAuthentication, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 7 || p[5] >= kKeyModes) return refused(status::kBadParameter);
     if (const std::uint8_t s = activate(p[0], le32(p.subspan(1))); s != status::kOk) {
       return refused(s);
     }
     return status_only(authenticate(p[5], p[6]));
   });
-  commands_.add(cmd::kHlRead, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kHlRead, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 6) return refused(status::kBadParameter);
     if (const std::uint8_t s = open_block(p[0], le32(p.subspan(2)), p[1]); s != status::kOk) {
       return refused(s);
@@ -76,7 +76,7 @@ void Reader::add_combined_commands() {
     append_le32(data, active_card()->serial());
     return ok(std::move(data));
   });
-  commands_.add(cmd::kHlWrite, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kHlWrite, [this](std::span<const std::uint8_t> p) {
     if (p.size() != 22) return refused(status::kBadParameter);
     if (const std::uint8_t s = open_block(p[0], le32(p.subspan(2)), p[1]); s != status::kOk) {
       return refused(s);
@@ -103,11 +103,11 @@ void Reader::add_combined_commands() {
     append_le32(data, card.serial());
     return ok(std::move(data));
   };
-  commands_.add(cmd::kHlIncrement,
+  commands_.add(code::kHlIncrement,
                 [value_change](std::span<const std::uint8_t> p) { return value_change(p, true); });
-  commands_.add(cmd::kHlDecrement,
+  commands_.add(code::kHlDecrement,
                 [value_change](std::span<const std::uint8_t> p) { return value_change(p, false); });
-  commands_.add(cmd::kHlInitValue, [this](std::span<const std::uint8_t> p) {
+  commands_.add(code::kHlInitValue, [this](std::span<const std::uint8_t> p) {
     std::size_t block = 0;
     if (const std::uint8_t s = open_value_block(p, block); s != status::kOk) return refused(s);
     MifareCard& card = *active_card();

@@ -105,5 +105,19 @@ TEST(DesBlockTest, AnyOtherKeyBitChangesTheResult) {
   }
 }
 
+// Rivest's test of DES implementations: starting from 9474B8E8C73BCA7D, each
+// block is encrypted (even steps) or decrypted (odd steps) under itself as
+// key; after 16 steps the published result is 1B1A2DDB4C642438. Each step
+// depends on every bit of the one before, so one wrong table entry shows.
+TEST(DesBlockTest, RivestsIteratedTestGivesThePublishedBlock) {
+  Block x{0x94, 0x74, 0xB8, 0xE8, 0xC7, 0x3B, 0xCA, 0x7D};
+  for (int step = 0; step < 16; ++step) {
+    Block next{};
+    des_block(x, x, next, step % 2 == 0 ? 1 : 0);
+    x = next;
+  }
+  EXPECT_EQ(x, (Block{0x1B, 0x1A, 0x2D, 0xDB, 0x4C, 0x64, 0x24, 0x38}));
+}
+
 }  // namespace
 }  // namespace tq

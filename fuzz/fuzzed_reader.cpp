@@ -1,0 +1,68 @@
+#include "fuzzed_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link_state.h"
+#include "port_table.h"
+#include "tqreader.h"
+
+namespace tq::fuzz {
+namespace {
+
+constexpr std::size_t kReplyHeader = 3;
+
+}  // namespace
+
+std::int32_t FuzzedLine::read(std::span<std::uint8_t> dest) {
+  if (port_.pending_input() == 0 && replies_.size() >= kReplyHeader) {
+    const std::uint32_t delay_ms = replies_[0] * kDelayUnitMs;
+    const std::size_t length =
+        std::min<std::size_t>(replies_[1] | replies_[2] << 8, replies_.size() - kReplyHeader);
+    port_.send_to_host(replies_.subspan(kReplyHeader, length), delay_ms);
+    replies_ = replies_.subspan(kReplyHeader + length);
+  }
+  return port_.read(dest);
+}
+
+FuzzedRun::FuzzedRun(std::span<const std::uint8_t> replies)
+    : platform_(std::make_unique<testing::FakePlatform>()), line_(platform_->port(0), replies) {
+  reset_link_state();
+  use_platform(platform_.get());
+  platform_->port(0).open = true;
+  store_port(0, &line_);
+}
+
+FuzzedRun::~FuzzedRun() {
+  clear_port(0);
+  use_platform(nullptr);
+  reset_link_state();
+}
+
+ExactBuffer::ExactBuffer(std::size_t size) : bytes_(new std::uint8_t[size]), size_(size) {
+  std::fill_n(bytes_.get(), size_, kPattern);
+}
+
+bool ExactBuffer::untouched() const {
+  return std::all_of(bytes_.get(), bytes_.get() + size_,
+                     [](std::uint8_t b) { return b == kPattern; });
+}
+
+bool upper_hex(const char* text, std::size_t count) {
+  return std::all_of(text, text + count,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+std::int16_t traced(const char* call, std::int16_t result) {
+  static const bool trace = std::getenv("TQ_FUZZ_TRACE") != nullptr;
+  if (trace) std::fprintf(stderr, "%s: %d\n", call, result);
+  return result;
+}
+
+bool link_result(std::int16_t result) {
+  if (result >= 0) return result <= 255;
+  return result == TQ_ERR_LINK || result == TQ_ERR_TIMEOUT || result == TQ_ERR_READ ||
+         result == TQ_ERR_WRITE;
+}
+
+}  // namespace tq::fuzz

@@ -1,0 +1,44 @@
+#include "soak_counts.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tq::soak {
+
+void Counts::add(const Counts& other) {
+  reads += other.reads;
+  writes += other.writes;
+  successes += other.successes;
+  clean_failures += other.clean_failures;
+  silent_corruptions += other.silent_corruptions;
+  over_bound += other.over_bound;
+  longest_ms = std::max(longest_ms, other.longest_ms);
+  total_ms += other.total_ms;
+  for (const auto& [code, count] : other.failure_codes) failure_codes[code] += count;
+}
+
+std::string Counts::to_line() const {
+  std::ostringstream out;
+  out << reads << ' ' << writes << ' ' << successes << ' ' << clean_failures << ' '
+      << silent_corruptions << ' ' << over_bound << ' ' << longest_ms << ' ' << total_ms << ' '
+      << failure_codes.size();
+  for (const auto& [code, count] : failure_codes) out << ' ' << code << ' ' << count;
+  return out.str();
+}
+
+bool Counts::from_line(const std::string& line, Counts& counts) {
+  std::istringstream in(line);
+  std::size_t codes = 0;
+  in >> counts.reads >> counts.writes >> counts.successes >> counts.clean_failures >>
+      counts.silent_corruptions >> counts.over_bound >> counts.longest_ms >> counts.total_ms >>
+      codes;
+  for (std::size_t i = 0; i < codes && in; ++i) {
+    int code = 0;
+    std::uint64_t count = 0;
+    in >> code >> count;
+    counts.failure_codes[code] = count;
+  }
+  return static_cast<bool>(in);
+}
+
+}  // namespace tq::soak

@@ -1,0 +1,31 @@
+// What the line-noise soak counts, per worker process and in all.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace tq::soak {
+
+struct Counts {
+  std::uint64_t reads = 0;
+  std::uint64_t writes = 0;
+  std::uint64_t successes = 0;
+  // A non-zero status: the call said it failed.
+  std::uint64_t clean_failures = 0;
+  // 0 returned with data that is not the block's, or a write reported done
+  // whose block does not hold what was written.
+  std::uint64_t silent_corruptions = 0;
+  // Calls that took longer than the link's own bound.
+  std::uint64_t over_bound = 0;
+  std::uint64_t longest_ms = 0;
+  std::uint64_t total_ms = 0;
+  std::map<int, std::uint64_t> failure_codes;  // status -> how many
+
+  void add(const Counts& other);
+  // One line of text, and back; for the pipe from a worker to the parent.
+  std::string to_line() const;
+  static bool from_line(const std::string& line, Counts& counts);
+};
+
+}  // namespace tq::soak
