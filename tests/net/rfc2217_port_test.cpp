@@ -172,6 +172,16 @@ TEST_F(Rfc2217PortTest, DataCrossesWithFfDoubledOutAndUndoneIn) {
   EXPECT_EQ(since_start(), 3u);
 }
 
+TEST_F(Rfc2217PortTest, ANegotiationWhileReadingIsAnsweredAtOnce) {
+  open_configured(Parity::none);
+  stream.arrive({0xFF, 0xFB, 0x01}, 1);  // WILL ECHO: refused, DONT ECHO
+  stream.arrive({0x06}, 5);
+  Bytes in(1);
+  EXPECT_EQ(port.read(in), 1);
+  EXPECT_EQ(stream.sent(), (Bytes{0xFF, 0xFE, 0x01}));
+  EXPECT_EQ(stream.sent_at(0xFE), start_ms + 1);
+}
+
 TEST_F(Rfc2217PortTest, AByteWhoseDoubledFfIsCutStaysTakenAndItsSecondHalfGoesFirst) {
   open_configured(Parity::none);
   stream.send_room = 1;
@@ -183,13 +193,13 @@ TEST_F(Rfc2217PortTest, AByteWhoseDoubledFfIsCutStaysTakenAndItsSecondHalfGoesFi
   EXPECT_EQ(stream.sent(), (Bytes{0xFF, 0xFF, 0x01}));
 }
 
-TEST_F(Rfc2217PortTest, PurgeDropsWhatTheServerSentBeforeItsAnswer) {
+TEST_F(Rfc2217PortTest, PurgeWaitsForTheAnswerAndDropsWhatCameBefore) {
   open_configured(Parity::none);
   stream.arrive({0xAA});  // already here
   stream.answer(kPurgeBoth, cat({{0xBB}, kPurgeConfirmed, {0xCC}}), 2);
   port.purge();
   EXPECT_EQ(stream.sent(), kPurgeBoth);
-  EXPECT_EQ(since_start(), 0u);  // a purge does not wait for its answer
+  EXPECT_EQ(since_start(), 2u);
   Bytes in(2);
   EXPECT_EQ(port.read(in), 1);
   EXPECT_EQ(in[0], 0xCC);
@@ -197,10 +207,10 @@ TEST_F(Rfc2217PortTest, PurgeDropsWhatTheServerSentBeforeItsAnswer) {
 
 TEST_F(Rfc2217PortTest, DataCountsAgainWhenAPurgeIsNeverConfirmed) {
   open_configured(Parity::none);
-  port.purge();
-  stream.arrive({0xBB}, 500);
+  stream.arrive({0xBB}, 500);  // while the answer is awaited: stale
   stream.arrive({0xCC}, 1100);
-  port.set_timeouts({700, 700, 700, 700, 700});
+  port.purge();
+  EXPECT_EQ(since_start(), 1000u);  // the answer is awaited no longer
   Bytes in(1);
   EXPECT_EQ(port.read(in), 1);
   EXPECT_EQ(in[0], 0xCC);

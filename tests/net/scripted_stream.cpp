@@ -66,6 +66,8 @@ void ScriptedStream::match_answers() {
 
 net::Ready ScriptedStream::wait(net::Direction direction, std::uint64_t deadline_ms) {
   const auto deadline = static_cast<std::uint32_t>(deadline_ms);
+  // As poll() is used: a deadline that has passed is a time-out.
+  if (clock_.now() >= deadline) return net::Ready::timeout;
   if (direction == net::Direction::send) {
     if (send_room > 0 || server_gone()) return net::Ready::ready;
     clock_.set(std::max(clock_.now(), deadline));

@@ -38,14 +38,21 @@ void NetSerialPort::queue(std::span<const std::uint8_t> bytes) {
 std::size_t NetSerialPort::send_until(std::span<const std::uint8_t> wire, std::uint64_t deadline) {
   std::size_t sent = 0;
   while (sent < wire.size()) {
-    const Ready ready = stream_->wait(Direction::send, deadline);
-    if (ready == Ready::timeout) break;
-    const std::int32_t moved = ready == Ready::ready ? stream_->send(wire.subspan(sent)) : -1;
+    // Tried before any wait, so that what fits goes out even at a deadline
+    // that has come already (replies sent while reading).
+    const std::int32_t moved = stream_->send(wire.subspan(sent));
     if (moved < 0) {
       lose();
       break;
     }
     sent += static_cast<std::size_t>(moved);
+    if (moved > 0) continue;
+    const Ready ready = stream_->wait(Direction::send, deadline);
+    if (ready == Ready::timeout) break;
+    if (ready == Ready::failed) {
+      lose();
+      break;
+    }
   }
   return sent;
 }
@@ -172,19 +179,25 @@ void NetSerialPort::purge() {
   const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
   if (control_ == LineControl::rfc2217) {
     // Our own bytes go out first; then the server throws away what it holds
-    // both ways. What it sent before its answer is stale and is dropped as
-    // it arrives (see on_data), so the purge costs no round trip.
+    // both ways, and what it sent before its answer is stale (see on_data).
     flush(deadline);
     queue_command(rfc2217::kPurgeData, rfc2217::kPurgeBoth, true);
     purge_sent_ms_ = stream_->now_ms();
-    flush(deadline);
+    input_.clear();
+    // Waiting for the answer costs one round trip and saves far more: the
+    // next request then acknowledges it at once, whereas a server that
+    // holds small segments back (Nagle) would keep the reader's first reply
+    // until our delayed acknowledgement, some 40 ms later.
+    if (flush(deadline)) {
+      while (awaited_[rfc2217::kPurgeData] > 0 && pump_until(deadline) == Ready::ready) {
+      }
+    }
+    return;
   }
+  // A raw stream has no purge: what has arrived is stale, what is still on
+  // its way cannot be told apart.
   input_.clear();
-  // What has already arrived is stale too. Over RFC 2217 the data after the
-  // server's answer is fresh and stays.
-  while (lost_errno_ == 0 && pump() > 0) {
-    if (control_ == LineControl::raw) input_.clear();
-  }
+  while (lost_errno_ == 0 && pump() > 0) input_.clear();
 }
 
 bool NetSerialPort::close() {

@@ -26,7 +26,9 @@ std::uint64_t monotonic_ms() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// poll() on one descriptor until the deadline: 1 ready, 0 time-out, -1 failure.
+// poll() on one descriptor until the deadline: 1 ready, 0 time-out, -1
+// failure. A deadline that has passed is a time-out without a look, so a
+// peer that never stops sending cannot hold a caller past its deadline.
 int poll_until(int fd, short events, std::uint64_t deadline) {
   for (;;) {
     const std::uint64_t now = monotonic_ms();
@@ -103,6 +105,22 @@ int connect_one(const addrinfo& info, std::uint64_t deadline) {
   return fd;
 }
 
+// Acknowledges what was just received at once instead of up to 40 ms later.
+// A server that holds back a small segment until its previous one is
+// acknowledged (Nagle's algorithm, on unless the server turns it off, as
+// ser2net's tcp accepter does without "nodelay") would otherwise keep the
+// second half of every split answer that long: the link is silent while it
+// waits, so no acknowledgement rides on its data. Linux needs it after each
+// receive, since it falls back to delayed acknowledgements on its own.
+void acknowledge_now(int fd) {
+#ifdef TCP_QUICKACK
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 ConnectResult TcpStream::connect(const std::string& host, std::uint16_t port,
@@ -162,7 +180,10 @@ Ready TcpStream::wait(Direction direction, std::uint64_t deadline_ms) {
 std::int32_t TcpStream::receive(std::span<std::uint8_t> dest) {
   for (;;) {
     const ssize_t moved = ::recv(static_cast<int>(handle_), dest.data(), dest.size(), 0);
-    if (moved > 0) return static_cast<std::int32_t>(moved);
+    if (moved > 0) {
+      acknowledge_now(static_cast<int>(handle_));
+      return static_cast<std::int32_t>(moved);
+    }
     if (moved == 0 && !dest.empty()) {
       errno = ECONNRESET;  // the server closed the connection
       return -1;
@@ -189,7 +210,21 @@ std::int32_t TcpStream::send(std::span<const std::uint8_t> src) {
 }
 
 void TcpStream::close() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  if (handle_ < 0) return;
+  const int fd = static_cast<int>(handle_);
+  // Ends the session the way the server sees it end: our side first, then
+  // waiting for the server to close its own. A device server that frees its
+  // port only after that (ser2net does) would refuse an opening that
+  // follows at once as "already in use".
+  if (shutdown(fd, SHUT_WR) == 0) {
+    const std::uint64_t deadline = monotonic_ms() + kCloseTimeoutMs;
+    std::uint8_t discard[256];
+    while (poll_until(fd, POLLIN, deadline) > 0) {
+      const ssize_t moved = ::recv(fd, discard, sizeof discard, 0);
+      if (moved == 0 || (moved < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+  ::close(fd);
   handle_ = -1;
   peer_ = {};
 }

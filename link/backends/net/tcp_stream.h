@@ -17,6 +17,9 @@ namespace tq::net {
 // of the system's two minutes.
 inline constexpr std::uint32_t kConnectTimeoutMs = 3000;
 
+// How long closing waits for the server to end the session on its side.
+inline constexpr std::uint32_t kCloseTimeoutMs = 1000;
+
 enum class ConnectResult : std::uint8_t { connected, in_use, failed };
 
 class TcpStream final : public NetStream {
