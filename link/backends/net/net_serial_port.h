@@ -70,6 +70,7 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   void queue(const telnet::Reply& reply) { queue({reply.bytes.data(), reply.size}); }
   void queue_command(std::uint8_t command, std::uint8_t value, bool awaited);
   void queue_baudrate(std::uint32_t baud, bool awaited);
+  void expect_answer(std::uint8_t command);
   // Sends the queued bytes; false on a time-out or a lost connection.
   bool flush(std::uint64_t deadline);
   // Sends bytes until the deadline: how many went; a lost connection is

@@ -93,13 +93,18 @@ bool NetSerialPort::read_server_settings(std::uint64_t deadline) {
 void NetSerialPort::queue_command(std::uint8_t command, std::uint8_t value, bool awaited) {
   std::array<std::uint8_t, rfc2217::kMaxCommandBytes> bytes{};
   queue({bytes.data(), rfc2217::build(command, value, bytes)});
-  if (awaited) ++awaited_[command];
+  if (awaited) expect_answer(command);
 }
 
 void NetSerialPort::queue_baudrate(std::uint32_t baud, bool awaited) {
   std::array<std::uint8_t, rfc2217::kMaxCommandBytes> bytes{};
   queue({bytes.data(), rfc2217::build_baudrate(baud, bytes)});
-  if (awaited) ++awaited_[kSetBaudrate];
+  if (awaited) expect_answer(kSetBaudrate);
+}
+
+void NetSerialPort::expect_answer(std::uint8_t command) {
+  // Saturates: a server that never answers must not wrap the count to 0.
+  if (awaited_[command] < 0xFF) ++awaited_[command];
 }
 
 bool NetSerialPort::await_answers(std::uint64_t deadline) {
