@@ -51,6 +51,9 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   // rate is taken without effect; mark and space parity are refused, since
   // nothing can put them on the line.
   bool apply_settings(const LineSettings& settings) override;
+  // RFC 2217: PURGE-DATA both ways, then waits for the server's answer (up
+  // to kServerAnswerTimeoutMs) and drops what came before it. Raw: drops
+  // what has arrived.
   void purge() override;
   std::int32_t read(std::span<std::uint8_t> dest) override;
   std::int32_t write(std::span<const std::uint8_t> src) override;
