@@ -1,0 +1,210 @@
+// The network port's transfers: reads and writes under the port's
+// time-outs, the pending output, the purge, and a lost connection.
+#include <algorithm>
+#include <cerrno>
+
+#include "net_serial_port.h"
+
+namespace tq::net {
+namespace {
+
+// Data bytes escaped per pass of a write; twice as many wire bytes at most.
+constexpr std::size_t kWriteChunk = 128;
+// Wire bytes taken from the socket per receive.
+constexpr std::size_t kReceiveChunk = 512;
+
+}  // namespace
+
+void NetSerialPort::lose() {
+  lost_errno_ = errno != 0 ? errno : EIO;
+}
+
+bool NetSerialPort::lost() const {
+  if (stream_ == nullptr) {
+    errno = EBADF;
+    return true;
+  }
+  if (lost_errno_ == 0) return false;
+  errno = lost_errno_;
+  return true;
+}
+
+void NetSerialPort::queue(std::span<const std::uint8_t> bytes) {
+  // Only a server that floods negotiations fills the outbox; its requests
+  // then go unanswered rather than unbounded.
+  outbox_.push(bytes);
+}
+
+std::size_t NetSerialPort::send_until(std::span<const std::uint8_t> wire, std::uint64_t deadline) {
+  std::size_t sent = 0;
+  while (sent < wire.size()) {
+    // Tried before any wait, so that what fits goes out even at a deadline
+    // that has come already (replies sent while reading).
+    const std::int32_t moved = stream_->send(wire.subspan(sent));
+    if (moved < 0) {
+      lose();
+      break;
+    }
+    sent += static_cast<std::size_t>(moved);
+    if (moved > 0) continue;
+    const Ready ready = stream_->wait(Direction::send, deadline);
+    if (ready == Ready::timeout) break;
+    if (ready == Ready::failed) {
+      lose();
+      break;
+    }
+  }
+  return sent;
+}
+
+bool NetSerialPort::flush(std::uint64_t deadline) {
+  while (!outbox_.empty() && lost_errno_ == 0) {
+    const std::span<const std::uint8_t> run = outbox_.front_run();
+    const std::size_t sent = send_until(run, deadline);
+    outbox_.drop(sent);
+    if (sent < run.size()) break;
+  }
+  return outbox_.empty() && lost_errno_ == 0;
+}
+
+std::int32_t NetSerialPort::pump() {
+  std::array<std::uint8_t, kReceiveChunk> wire{};
+  std::size_t want = wire.size();
+  // A raw stream goes straight into the input buffer; one that is full
+  // leaves the rest in the socket, where TCP holds the server back.
+  if (control_ == LineControl::raw) want = std::min(want, input_.room());
+  if (want == 0) return 0;
+  const std::int32_t moved = stream_->receive({wire.data(), want});
+  if (moved < 0) {
+    lose();
+    return -1;
+  }
+  const std::span<const std::uint8_t> got{wire.data(), static_cast<std::size_t>(moved)};
+  if (control_ == LineControl::raw) {
+    if (accept_data_) input_.push(got);
+  } else {
+    decoder_.feed(got, *this);
+    // Replies to the server's negotiations go out without waiting.
+    flush(stream_->now_ms());
+  }
+  return moved;
+}
+
+Ready NetSerialPort::pump_until(std::uint64_t deadline) {
+  const Ready ready = stream_->wait(Direction::receive, deadline);
+  if (ready == Ready::failed) {
+    lose();
+    return Ready::failed;
+  }
+  if (ready == Ready::ready && pump() < 0) return Ready::failed;
+  return ready;
+}
+
+void NetSerialPort::stop_waiting_for_purge_if_late() {
+  // A server that never confirms a purge would otherwise have all its data
+  // thrown away: after the answer time-out, data counts again.
+  if (awaited_[rfc2217::kPurgeData] > 0 &&
+      stream_->now_ms() - purge_sent_ms_ >= kServerAnswerTimeoutMs) {
+    awaited_[rfc2217::kPurgeData] = 0;
+  }
+}
+
+std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
+  if (lost()) return -1;
+  if (dest.empty()) return 0;
+  const std::uint64_t start = stream_->now_ms();
+  const std::uint64_t total_deadline =
+      start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
+  std::size_t got = input_.take(dest);
+  std::uint64_t last_byte = start;
+  while (got < dest.size()) {
+    std::uint64_t deadline = total_deadline;
+    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
+    const Ready ready = pump_until(deadline);
+    // Bytes already delivered are not lost with the connection: this read
+    // returns them, and the next one reports the failure.
+    if (ready == Ready::failed) return got > 0 ? static_cast<std::int32_t>(got) : -1;
+    if (ready == Ready::timeout) break;
+    const std::size_t more = input_.take(dest.subspan(got));
+    if (more > 0) {
+      got += more;
+      last_byte = stream_->now_ms();
+    }
+  }
+  return static_cast<std::int32_t>(got);
+}
+
+std::int32_t NetSerialPort::write_data(std::span<const std::uint8_t> src, std::uint64_t deadline) {
+  const bool doubled = control_ == LineControl::rfc2217;
+  std::size_t taken = 0;
+  while (taken < src.size() && lost_errno_ == 0) {
+    const std::span<const std::uint8_t> chunk =
+        src.subspan(taken, std::min(kWriteChunk, src.size() - taken));
+    std::array<std::uint8_t, 2 * kWriteChunk> wire{};
+    std::size_t wire_size = chunk.size();
+    if (doubled) {
+      wire_size = telnet::escape(chunk, wire);
+    } else {
+      std::copy(chunk.begin(), chunk.end(), wire.begin());
+    }
+    const std::size_t sent = send_until({wire.data(), wire_size}, deadline);
+    // A data byte is taken once its first wire byte is; the second half of
+    // a doubled 0xFF then waits in the outbox and leads the next send.
+    std::size_t at = 0;
+    for (std::uint8_t byte : chunk) {
+      if (at >= sent) break;
+      at += doubled && byte == telnet::kIac ? 2 : 1;
+      ++taken;
+      if (at > sent) outbox_.push(telnet::kIac);
+    }
+    if (sent < wire_size) break;
+  }
+  return static_cast<std::int32_t>(taken);
+}
+
+std::int32_t NetSerialPort::write(std::span<const std::uint8_t> src) {
+  if (lost()) return -1;
+  if (src.empty()) return 0;
+  const std::uint64_t deadline = stream_->now_ms() +
+                                 std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
+                                 timeouts_.write_constant_ms;
+  std::int32_t taken = 0;
+  if (flush(deadline)) taken = write_data(src, deadline);
+  if (taken == 0 && lost()) return -1;
+  return taken;
+}
+
+void NetSerialPort::purge() {
+  if (lost()) return;
+  const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
+  if (control_ == LineControl::rfc2217) {
+    // Our own bytes go out first; then the server throws away what it holds
+    // both ways, and what it sent before its answer is stale (see on_data).
+    flush(deadline);
+    queue_command(rfc2217::kPurgeData, rfc2217::kPurgeBoth, true);
+    purge_sent_ms_ = stream_->now_ms();
+    input_.clear();
+    // Waiting for the answer costs one round trip and saves far more: the
+    // next request then acknowledges it at once, whereas a server that
+    // holds small segments back (Nagle) would keep the reader's first reply
+    // until our delayed acknowledgement, some 40 ms later.
+    if (flush(deadline)) {
+      while (awaited_[rfc2217::kPurgeData] > 0 && pump_until(deadline) == Ready::ready) {
+      }
+    }
+    return;
+  }
+  // A raw stream has no purge: what has arrived is stale, what is still on
+  // its way cannot be told apart.
+  input_.clear();
+  while (lost_errno_ == 0 && pump() > 0) input_.clear();
+}
+
+bool NetSerialPort::close() {
+  if (stream_ == nullptr) return false;
+  stream_->close();
+  stream_ = nullptr;
+  return true;
+}
+
+}  // namespace tq::net
