@@ -8,13 +8,22 @@
 
 namespace tqtool {
 
-// "Reading block 4 failed: time-out on the line, or a block transfer moved
-// fewer bytes (TQ_ERR_TIMEOUT, -17)." `action` begins with a capital letter
-// and names what was attempted.
-std::string failure_sentence(std::string_view action, int status);
+// What was attempted: the action in words, beginning with a capital letter
+// ("Reading block 4"), and the library call that answered ("tq_read").
+struct Attempt {
+  std::string action;
+  std::string call;
+};
 
-// The same failure for --json: ok false, the action, the status code, its
-// name and meaning, and the sentence.
-Json failure_json(std::string_view action, int status);
+// "Reading block 4 failed: time-out on the line, or a block transfer moved
+// fewer bytes (TQ_ERR_TIMEOUT, -17)." For a reader status: "Reading block 4
+// failed: the reader answered tq_read with status 5 (TQ_READER_STATUS).
+// Likely cause on this reader: ...", the cause only where one is known.
+std::string failure_sentence(const Attempt& attempt, int status);
+
+// The same failure for --json: ok false, the action, the call, the status
+// code, its name and meaning, the likely cause when there is one, and the
+// sentence.
+Json failure_json(const Attempt& attempt, int status);
 
 }  // namespace tqtool

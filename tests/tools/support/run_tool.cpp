@@ -1,6 +1,9 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 namespace tqtool::testing {
 namespace {
 
+constexpr int kTerminalDrainMs = 200;  // how long a silent terminal is read after the tool ended
+
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -20,25 +25,38 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// A file in the test's temporary folder, removed again when it goes.
-class TempFile {
- public:
-  explicit TempFile(const std::string& stem)
-      : path_(::testing::TempDir() + stem + std::to_string(getpid()) + "_" +
-              std::to_string(counter_++)) {}
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
+std::string temp_path(const char* stem) {
+  static int counter = 0;
+  return ::testing::TempDir() + stem + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
 
- private:
-  static inline int counter_ = 0;
-  std::string path_;
-};
+// Reads what stands on the terminal's master end until it stays silent or
+// the slave end is gone.
+void drain(int terminal, std::string& text) {
+  char buffer[4096];
+  while (true) {
+    pollfd watch{terminal, POLLIN, 0};
+    if (poll(&watch, 1, kTerminalDrainMs) <= 0) return;
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) return;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 }  // namespace
 
-ToolRun run_tool(const std::vector<std::string>& words, const std::string& input) {
-  const TempFile in("tqtool_in_"), out("tqtool_out_"), err("tqtool_err_");
-  std::ofstream(in.path(), std::ios::binary) << input;
+ToolProcess::ToolProcess(const std::vector<std::string>& words, const Options& options)
+    : in_path_(temp_path("tqtool_in_")),
+      out_path_(temp_path("tqtool_out_")),
+      err_path_(temp_path("tqtool_err_")) {
+  std::ofstream(in_path_, std::ios::binary) << options.input;
+  std::string slave;
+  if (options.terminal_stderr) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ >= 0 && grantpt(terminal_) == 0 && unlockpt(terminal_) == 0) {
+      slave = ptsname(terminal_);
+    }
+  }
   std::vector<std::string> argv_words{TQTOOL_PATH};
   argv_words.insert(argv_words.end(), words.begin(), words.end());
   std::vector<char*> argv;
@@ -46,26 +64,59 @@ ToolRun run_tool(const std::vector<std::string>& words, const std::string& input
   argv.push_back(nullptr);
 
   std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in_fd = open(in.path().c_str(), O_RDONLY);
-    const int out_fd = open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int in_fd = open(in_path_.c_str(), O_RDONLY);
+    const int out_fd = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = slave.empty() ? open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                     : open(slave.c_str(), O_RDWR | O_NOCTTY);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
     dup2(in_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
+    if (terminal_ >= 0) close(terminal_);
     execv(argv[0], argv.data());
     _exit(127);
   }
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (terminal_ >= 0) close(terminal_);
+  std::remove(in_path_.c_str());
+  std::remove(out_path_.c_str());
+  std::remove(err_path_.c_str());
+}
+
+ToolRun ToolProcess::finish() {
   ToolRun run;
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exit_code = WEXITSTATUS(status);
+  if (pid_ > 0) {
+    while (true) {
+      if (terminal_ >= 0) drain(terminal_, terminal_text_);
+      const pid_t done = waitpid(pid_, &status, terminal_ >= 0 ? WNOHANG : 0);
+      if (done == pid_) break;
+      if (done < 0) break;
+    }
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    pid_ = -1;
   }
-  run.out = read_file(out.path());
-  run.err = read_file(err.path());
+  run.out = read_file(out_path_);
+  if (terminal_ >= 0) {
+    drain(terminal_, terminal_text_);
+    run.err = terminal_text_;
+  } else {
+    run.err = read_file(err_path_);
+  }
   return run;
+}
+
+ToolRun run_tool(const std::vector<std::string>& words, const std::string& input) {
+  ToolProcess process(words, {input, false});
+  return process.finish();
 }
 
 }  // namespace tqtool::testing
