@@ -31,10 +31,15 @@ ExternalReader::~ExternalReader() {
 
 void ExternalReader::on_log(const std::string& line) {
   if (line.find(" -> ") == std::string::npos) return;  // answers and notes
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   requests_.push_back(line);
   if (!stop_words_.empty() && line.find(stop_words_) != std::string::npos && --stop_count_ == 0) {
     stop_now_ = true;
+    changed_.notify_all();
+    // The reader holds this request until the stop is on its way, so the tool
+    // cannot run on while the stopping thread waits to be scheduled.
+    changed_.wait_for(lock, kLongestWait, [this] { return stop_requested_ || closing_; });
+    return;
   }
   changed_.notify_all();
 }
@@ -51,7 +56,9 @@ void ExternalReader::stop_after(const std::string& words, int count) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stop_now_ || closing_; });
     if (!stop_now_) return;
+    stop_requested_ = true;
     lock.unlock();
+    changed_.notify_all();
     simulator_.stop();
   });
 }

@@ -24,8 +24,9 @@ class ExternalReader {
   bool started() const { return started_; }
   const std::string& path() const { return simulator_.path(); }
 
-  // Stops the reader right after it has seen the `count`th request whose log
-  // line holds `words` ("0x46 read"), from a thread of the test's own.
+  // Stops the reader when it sees the `count`th request whose log line holds
+  // `words` ("0x46 read"), from a thread of the test's own; the reader holds
+  // that request until the stop is under way.
   void stop_after(const std::string& words, int count);
   // Waits until a request whose log line holds `words` has been seen.
   bool wait_for(const std::string& words);
@@ -42,7 +43,8 @@ class ExternalReader {
   std::vector<std::string> requests_;
   std::string stop_words_;
   int stop_count_ = 0;
-  bool stop_now_ = false;
+  bool stop_now_ = false;        // the request to stop at has come
+  bool stop_requested_ = false;  // the stopping thread is about to stop the reader
   bool closing_ = false;
   std::thread stopper_;
 };
