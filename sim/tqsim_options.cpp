@@ -24,7 +24,8 @@ std::optional<std::uint8_t> parse_address(const std::string& text) {
 std::optional<CardType> parse_card_type(const std::string& text) {
   if (text == "1k") return CardType::classic_1k;
   if (text == "4k") return CardType::classic_4k;
-  if (text == "16") return CardType::value16;
+  // "16", the card's type word, is the older spelling of value16.
+  if (text == "value16" || text == "16") return CardType::value16;
   return std::nullopt;
 }
 
@@ -34,7 +35,7 @@ bool parse_card(const std::string& text, StationDraft& station, std::string& err
   const auto second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
   const auto type = parse_card_type(text.substr(0, first));
   if (!type) {
-    error = "a card type is 1k, 4k or 16, not \"" + text.substr(0, first) + "\"";
+    error = "a card type is 1k, 4k or value16, not \"" + text.substr(0, first) + "\"";
     return false;
   }
   CardSpec card_spec;
@@ -159,7 +160,7 @@ Options:
   --link PATH        also make a symbolic link to the pseudo-terminal at PATH,
                      so that TQ_COM1=PATH stays the same from run to run
   --card CARD        put a card into the field of the current station;
-                     CARD is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or 16
+                     CARD is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or value16
                      (1K memory with 16-bit value records), SERIAL 8 (or 14)
                      hex digits in the order the reader sends them, IMAGE a
                      raw card dump of 1024 (4K: 4096) bytes; may be repeated.

@@ -43,16 +43,21 @@ int run(std::vector<std::string> words) {
     return kExitUsage;
   }
   if (command_words.front() == "help") {
-    const Command* command = command_words.size() > 1 ? find_command(command_words[1]) : nullptr;
-    context.print(command != nullptr ? command_help(*command) : tool_help());
+    if (command_words.size() > 2) return context.usage("help takes at most one command name");
+    if (command_words.size() == 1) {
+      context.print(tool_help());
+      return kExitOk;
+    }
+    const Command* command = find_command(command_words[1]);
+    if (command == nullptr) return context.usage("there is no command " + command_words[1]);
+    context.print(command_help(*command));
     return kExitOk;
   }
   PreparedCommand prepared;
   if (const auto code = prepare_command(context, command_words, prepared)) return *code;
+  // The command opens the reader itself once it has checked its operands.
   ReaderSession session;
-  if (prepared.command->needs_reader) {
-    if (const int code = session.open(context); code != kExitOk) return code;
-  }
+  context.session = &session;
   return run_prepared(context, prepared);
 }
 

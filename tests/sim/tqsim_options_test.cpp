@@ -51,6 +51,20 @@ TEST(TqsimOptions, WithoutOptionsOneStationHoldsTheDefaultCard) {
   EXPECT_EQ(options->image_paths[0], (std::vector<std::string>{""}));
 }
 
+TEST(TqsimOptions, TheSixteenBitValueCardIsValue16AsInTqtool) {
+  // value16 is the name tqtool uses too; 16, the card's type word, stays accepted.
+  for (const char* name : {"value16", "16"}) {
+    std::string error;
+    const auto options = parse({"--card", name}, error);
+    ASSERT_TRUE(options) << name << ": " << error;
+    ASSERT_EQ(options->stations[0].cards.size(), 1u);
+    EXPECT_EQ(options->stations[0].cards[0].type, CardType::value16) << name;
+  }
+  std::string error;
+  EXPECT_FALSE(parse({"--card", "value"}, error));
+  EXPECT_NE(error.find("1k, 4k or value16"), std::string::npos) << error;
+}
+
 TEST(TqsimOptions, MalformedValuesAreRefused) {
   const std::string wrong_size = ::testing::TempDir() + "tqsim_short.bin";
   std::ofstream(wrong_size, std::ios::binary) << std::string(1024, '\0');

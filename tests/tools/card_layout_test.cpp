@@ -6,6 +6,7 @@
 
 #include "card_image.h"
 #include "card_layout.h"
+#include "replace_file.h"
 #include "value_block_format.h"
 
 namespace tqtool {
@@ -76,7 +77,7 @@ TEST_F(ImageFileTest, RefusesOtherSizesWithASentence) {
 
 TEST_F(ImageFileTest, SavedBytesLoadBack) {
   const std::vector<std::uint8_t> bytes(kImage1k, 0xA5);
-  ASSERT_EQ(save_file(path_, bytes), "");
+  ASSERT_EQ(replace_file(path_, bytes), "");
   EXPECT_EQ(load_image_file(path_).bytes, bytes);
 }
 

@@ -6,6 +6,7 @@
 #include "clock_fields.h"
 #include "json_check.h"
 #include "json_value.h"
+#include "likely_cause.h"
 #include "progress_bar.h"
 #include "status_text.h"
 #include "tqreader.h"
@@ -47,23 +48,77 @@ TEST(JsonCheckTest, RefusesWhatIsNotOneJsonValue) {
 }
 
 TEST(StatusTextTest, SentencesNameTheCodeAndItsMeaning) {
-  EXPECT_EQ(failure_sentence("Reading block 4", TQ_ERR_TIMEOUT),
+  EXPECT_EQ(failure_sentence({"Reading block 4", "tq_read"}, TQ_ERR_TIMEOUT),
             "Reading block 4 failed: time-out on the line, or a block transfer moved fewer "
             "bytes (TQ_ERR_TIMEOUT, -17).");
-  EXPECT_EQ(failure_sentence("Authenticating sector 1", 4),
-            "Authenticating sector 1 failed: the reader answered with a non-zero status "
-            "(TQ_READER_STATUS, 4).");
-  EXPECT_EQ(failure_sentence("Anything", -999),
+  EXPECT_EQ(failure_sentence({"Anything", "tq_read"}, -999),
             "Anything failed: unknown status code (TQ_UNKNOWN, -999).");
 }
 
+TEST(StatusTextTest, AReaderStatusNamesItsNumberTheCallAndTheLikelyCause) {
+  EXPECT_EQ(failure_sentence({"Authenticating sector 1", "tq_authentication"}, 4),
+            "Authenticating sector 1 failed: the reader answered tq_authentication with status 4 "
+            "(TQ_READER_STATUS). Likely cause on this reader: the card refused the key, which is "
+            "not this sector's key of that type (A or B).");
+  // A status the tool has no cause for is given by its number alone.
+  EXPECT_EQ(failure_sentence({"Reading the clock", "tq_gettime"}, 77),
+            "Reading the clock failed: the reader answered tq_gettime with status 77 "
+            "(TQ_READER_STATUS).");
+}
+
+// What a status most often means depends on the call that got it: the
+// statuses of the reader family, as its simulator answers them.
+struct CauseCase {
+  const char* call;
+  int status;
+  const char* words;  // words the cause must hold; nullptr for no cause
+};
+
+TEST(LikelyCauseTest, FollowsTheCallThatGotTheStatus) {
+  const CauseCase cases[] = {
+      {"tq_request", 1, "no card is in the field"},
+      {"tq_card", 1, "no card is in the field"},
+      {"tq_select", 1, "no card is in the field"},
+      {"tq_authentication", 4, "refused the key"},
+      {"tq_read", 5, "access conditions do not let this key read"},
+      {"tq_write", 5, "not writable"},
+      {"tq_changeb3", 5, "not writable"},
+      {"tq_read", 6, "beyond the card's memory"},
+      {"tq_increment", 3, "not a value block"},
+      {"tq_decrement_ml", 3, "holds less than the amount"},
+      {"tq_decrement", 5, "do not allow this value operation"},
+      {"tq_cpureset", 9, "no contact card"},
+      {"tq_cpuapdu", 9, "no contact card"},
+      {"tq_write_all", 10, "stopped before the whole image"},
+      {"tq_gettime", 8, "does not know this command"},
+      {"tq_read", 4, nullptr},
+      {"tq_cpureset", 1, nullptr},
+      {"tq_beep", 5, nullptr},
+  };
+  for (const CauseCase& c : cases) {
+    const std::string cause(likely_cause(c.call, c.status));
+    if (c.words == nullptr) {
+      EXPECT_EQ(cause, "") << c.call << " " << c.status;
+    } else {
+      EXPECT_NE(cause.find(c.words), std::string::npos)
+          << c.call << " " << c.status << ": " << cause;
+    }
+  }
+}
+
 TEST(StatusTextTest, JsonFormCarriesTheSameFacts) {
-  const auto parsed = parse_json(failure_json("Opening the reader", TQ_ERR_OPEN).dump());
+  const Attempt attempt{"Reading block 4", "tq_read"};
+  const auto parsed = parse_json(failure_json(attempt, 5).dump());
   ASSERT_TRUE(parsed);
   EXPECT_FALSE((*parsed)["ok"].boolean);
-  EXPECT_EQ((*parsed)["status"].number, -32);
-  EXPECT_EQ((*parsed)["name"].text, "TQ_ERR_OPEN");
-  EXPECT_EQ((*parsed)["message"].text, failure_sentence("Opening the reader", TQ_ERR_OPEN));
+  EXPECT_EQ((*parsed)["status"].number, 5);
+  EXPECT_EQ((*parsed)["call"].text, "tq_read");
+  EXPECT_EQ((*parsed)["name"].text, "TQ_READER_STATUS");
+  EXPECT_EQ((*parsed)["likely_cause"].text, std::string(likely_cause("tq_read", 5)));
+  EXPECT_EQ((*parsed)["message"].text, failure_sentence(attempt, 5));
+  const auto link = parse_json(failure_json(attempt, TQ_ERR_TIMEOUT).dump());
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->has("likely_cause"));
 }
 
 TEST(ProgressBarTest, RendersTheShareDone) {

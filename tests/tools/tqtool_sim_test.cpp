@@ -2,57 +2,10 @@
 // checked by what it prints and by its exit codes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
-#include "json_check.h"
-#include "run_tool.h"
+#include "tool_checks.h"
 
 namespace tqtool::testing {
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string describe(const ToolRun& run) {
-  return "exit " + std::to_string(run.exit_code) + "\n--- stdout\n" + run.out + "--- stderr\n" +
-         run.err;
-}
-
-JsonNode json_of(const ToolRun& run) {
-  const auto parsed = parse_json(run.out);
-  EXPECT_TRUE(parsed) << "not one JSON value: " << describe(run);
-  return parsed.value_or(JsonNode{});
-}
-
-class ToolFiles : public ::testing::Test {
- protected:
-  ~ToolFiles() override {
-    for (const std::string& path : paths_) std::remove(path.c_str());
-  }
-  std::string path(const std::string& name) {
-    paths_.push_back(::testing::TempDir() + "tqtool_e2e_" + name);
-    return paths_.back();
-  }
-  static std::string read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  static void write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 TEST(TqtoolDemo, EveryStepWorksOnTheSimulatedReader) {
   const ToolRun run = run_tool({"--sim", "demo"});
@@ -105,21 +58,32 @@ TEST_F(ToolFiles, RestoreNeverWritesATrailerWhoseAccessBytesContradictThemselves
   const std::string broken = path("broken.mfd");
   write(broken, image);
 
+  // The image is checked before anything is written: the whole restore is
+  // refused, as a fault of the input file.
   const ToolRun run = run_tool({"--sim", "restore", broken});
-  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
-  EXPECT_TRUE(contains(run.err, "Sector 0 could not be written")) << describe(run);
+  EXPECT_EQ(run.exit_code, kUsage) << describe(run);
+  EXPECT_TRUE(contains(run.err, "sector 0 cannot be restored")) << describe(run);
   EXPECT_TRUE(contains(run.err, "contradict themselves")) << describe(run);
-  EXPECT_TRUE(contains(run.out, "Restored 15 of 16 sectors")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "Nothing was written")) << describe(run);
+  EXPECT_EQ(run.out, "");
+
+  // --skip-bad leaves that sector alone and restores the others.
+  const ToolRun skipped = run_tool({"--sim", "restore", broken, "--skip-bad"});
+  EXPECT_EQ(skipped.exit_code, kOk) << describe(skipped);
+  EXPECT_TRUE(contains(skipped.err, "Sector 0 was left alone (--skip-bad)")) << describe(skipped);
+  EXPECT_TRUE(contains(skipped.out, "Restored 15 of 16 sectors")) << describe(skipped);
 }
 
 TEST_F(ToolFiles, SectorsNoKeyOpensAreReportedAndLeftAsZeros) {
   const std::string image = path("partial.mfd");
-  const ToolRun run = run_tool(
-      {"--sim", "script"},
-      "trailer 2 --new-key-a A0A1A2A3A4A5 --new-key-b B0B1B2B3B4B5\ndump -o " + image + "\n");
+  const ToolRun run = run_tool({"--sim", "script"},
+                               "trailer 2 --new-key-a A0A1A2A3A4A5 --new-key-b B0B1B2B3B4B5\ndump "
+                               "-o " +
+                                   image + " --partial\n");
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
   EXPECT_TRUE(contains(run.out, "Dumped 15 of 16 sectors")) << describe(run);
-  EXPECT_TRUE(contains(run.err, "Sector 2 could not be read; its blocks are zeros in the image."))
+  EXPECT_TRUE(contains(run.err, "Sector 2 could not be read: Authenticating")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "Sector 2 is zeros in the image and missing in " + image + ".json"))
       << describe(run);
   const std::string bytes = read(image);
   ASSERT_EQ(bytes.size(), 1024u);
@@ -130,7 +94,7 @@ TEST_F(ToolFiles, ImagesOfAnotherSizeAreRefused) {
   const std::string odd = path("odd.mfd");
   write(odd, std::string(1000, '\0'));
   const ToolRun run = run_tool({"--sim", "restore", odd});
-  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
+  EXPECT_EQ(run.exit_code, kUsage) << describe(run);
   EXPECT_TRUE(contains(run.err, "is not a card image: it holds 1000 bytes")) << describe(run);
 }
 
@@ -148,7 +112,8 @@ TEST(TqtoolErrors, FailingAuthenticationIsASentenceAndExitsNonZero) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(contains(run.err,
                        "tqtool: Authenticating sector 1 with key A 112233445566 failed: the reader "
-                       "answered with a non-zero status (TQ_READER_STATUS, "))
+                       "answered tq_authentication with status 4 (TQ_READER_STATUS). Likely cause "
+                       "on this reader: the card refused the key"))
       << describe(run);
   EXPECT_TRUE(contains(run.err, "Check the key")) << describe(run);
 }
@@ -166,7 +131,7 @@ TEST(TqtoolErrors, FailingAuthenticationInJson) {
 TEST(TqtoolErrors, AReaderThatCannotBeOpenedIsNamed) {
   const ToolRun run = run_tool({"--device", "/nonexistent/tqtool-port", "info"});
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
-  EXPECT_TRUE(contains(run.err, "Opening the reader on /nonexistent/tqtool-port failed:"))
+  EXPECT_TRUE(contains(run.err, "There is no /nonexistent/tqtool-port: no such device"))
       << describe(run);
   EXPECT_TRUE(contains(run.err, "(TQ_ERR_OPEN, -32).")) << describe(run);
 }

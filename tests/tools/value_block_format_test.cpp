@@ -65,3 +65,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tqtool
+
+namespace tqtool {
+namespace {
+
+// A value block holds a signed 32-bit number: a change that leaves that range
+// would wrap on the card.
+struct ChangeCase {
+  std::int32_t value;
+  ValueChange change;
+  std::uint32_t amount;
+  std::optional<std::int32_t> result;
+};
+
+TEST(ValueChangeTest, RefusesWhatLeavesTheSigned32BitRange) {
+  const ChangeCase cases[] = {
+      {100, ValueChange::kAdd, 50, 150},
+      {100, ValueChange::kSubtract, 130, -30},
+      {2147483600, ValueChange::kAdd, 47, 2147483647},
+      {2147483600, ValueChange::kAdd, 48, std::nullopt},
+      {0, ValueChange::kAdd, 4294967295u, std::nullopt},
+      {-2147483647 - 1, ValueChange::kAdd, 4294967295u, 2147483647},
+      {-2147483600, ValueChange::kSubtract, 48, -2147483647 - 1},
+      {-2147483600, ValueChange::kSubtract, 49, std::nullopt},
+      {0, ValueChange::kSubtract, 0, 0},
+  };
+  for (const ChangeCase& c : cases) {
+    EXPECT_EQ(changed_value(c.value, c.change, c.amount), c.result)
+        << c.value << (c.change == ValueChange::kAdd ? " + " : " - ") << c.amount;
+  }
+}
+
+// The 16-bit value records of block 4: value 300 is 2C 01 and its
+// complement D3 FE; the first valid record wins.
+TEST(ValueRecordTest, TheFirstValidRecordHoldsTheValue) {
+  const Block first_valid{0x2C, 0x01, 0xD3, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto first = decode_value_records(first_valid);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->value, 300);
+  EXPECT_EQ(first->record, 1);
+
+  const Block second_valid{0x2C, 0x01, 0x00, 0xFE, 0x10, 0x00, 0xEF, 0xFF,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const auto second = decode_value_records(second_valid);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->value, 16);
+  EXPECT_EQ(second->record, 2);
+
+  EXPECT_FALSE(decode_value_records(Block{}));  // a fresh card: zeros hold no record
+}
+
+}  // namespace
+}  // namespace tqtool

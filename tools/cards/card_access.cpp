@@ -10,6 +10,11 @@ namespace {
 
 constexpr Key kTransportKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+std::array<std::uint8_t, 4> serial_bytes(std::uint32_t serial) {
+  return {static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
+          static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24)};
+}
+
 }  // namespace
 
 std::string key_text(const KeyChoice& choice) {
@@ -38,7 +43,8 @@ std::optional<std::vector<KeyChoice>> keys_from_options(const ParsedArgs& args,
   for (const std::string& text : args.values("key")) {
     const auto bytes = parse_hex_exact(text, kKeySize);
     if (!bytes) {
-      error = "a key is 6 bytes in hex (12 digits), not " + text;
+      error =
+          "the key " + text + " is not 6 bytes of hex (12 digits): " + hex_fault(text, kKeySize);
       return std::nullopt;
     }
     Key key{};
@@ -53,53 +59,68 @@ std::optional<std::vector<KeyChoice>> keys_from_options(const ParsedArgs& args,
   return choices;
 }
 
-int request_card(std::int32_t dev, std::uint16_t& type) {
-  return tq_request(dev, kRequestWakeUp, &type);
+CallResult request_card(std::int32_t dev, std::uint16_t& type) {
+  return {tq_request(dev, kRequestWakeUp, &type), "tq_request"};
 }
 
-int find_card(std::int32_t dev, std::uint32_t& serial) {
-  std::uint32_t found = 0;
-  int status = tq_card(dev, kRequestWakeUp, &found);
-  if (status != TQ_OK) return status;
+CallResult find_card(std::int32_t dev, CardIdentity& card) {
+  CardIdentity found;
+  if (CallResult result = request_card(dev, found.type); !result.ok()) return result;
+  std::uint32_t serial = 0;
+  if (const int status = tq_anticoll(dev, 0, &serial); status != TQ_OK) {
+    return {status, "tq_anticoll"};
+  }
+  std::array<std::uint8_t, 4> answer{};
+  if (const int status = tq_select(dev, serial, answer.data()); status != TQ_OK) {
+    return {status, "tq_select"};
+  }
+  const auto first = serial_bytes(serial);
   // A double-size serial number: the first level answers the cascade tag and
   // three bytes, the second level the last four, which name the card.
-  if ((found & 0xFF) == kCascadeTag) {
-    std::array<std::uint8_t, 4> answer{};
-    found = 0;
-    status = tq_anticoll2(dev, 0, &found);
-    if (status == TQ_OK) status = tq_select2(dev, found, answer.data());
-    if (status != TQ_OK) return status;
+  if (first[0] == kCascadeTag) {
+    found.uid.assign(first.begin() + 1, first.end());
+    serial = 0;
+    if (const int status = tq_anticoll2(dev, 0, &serial); status != TQ_OK) {
+      return {status, "tq_anticoll2"};
+    }
+    answer = {};
+    if (const int status = tq_select2(dev, serial, answer.data()); status != TQ_OK) {
+      return {status, "tq_select2"};
+    }
   }
-  serial = found;
-  return TQ_OK;
+  const auto last = serial_bytes(serial);
+  found.uid.insert(found.uid.end(), last.begin(), last.end());
+  found.serial = serial;
+  found.select_answer = answer[0];
+  card = std::move(found);
+  return {TQ_OK, "tq_select"};
 }
 
-int authenticate(std::int32_t dev, int sector, const KeyChoice& choice) {
+CallResult authenticate(std::int32_t dev, int sector, const KeyChoice& choice) {
   const std::uint8_t mode = key_mode(choice.type);
   const auto sector_byte = static_cast<std::uint8_t>(sector);
   const int status = tq_load_key(dev, mode, sector_byte, choice.key.data());
-  if (status != TQ_OK) return status;
-  return tq_authentication(dev, mode, sector_byte);
+  if (status != TQ_OK) return {status, "tq_load_key"};
+  return {tq_authentication(dev, mode, sector_byte), "tq_authentication"};
 }
 
-int authenticate_any(std::int32_t dev, int sector, std::span<const KeyChoice> keys,
-                     const KeyChoice** used) {
-  int status = TQ_ERR_PARAM;
+CallResult authenticate_any(std::int32_t dev, int sector, std::span<const KeyChoice> keys,
+                            const KeyChoice** used) {
+  CallResult result{TQ_ERR_PARAM, "tq_authentication"};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) {
-      std::uint32_t serial = 0;
-      status = find_card(dev, serial);
-      if (status != TQ_OK) return status;
+      CardIdentity card;
+      if (CallResult found = find_card(dev, card); !found.ok()) return found;
     }
-    status = authenticate(dev, sector, keys[i]);
-    if (status == TQ_OK) {
+    result = authenticate(dev, sector, keys[i]);
+    if (result.ok()) {
       if (used != nullptr) *used = &keys[i];
-      return status;
+      return result;
     }
     // A link failure will not go away with another key.
-    if (status < 0) return status;
+    if (result.status < 0) return result;
   }
-  return status;
+  return result;
 }
 
 const char* card_type_name(std::uint16_t type) {
@@ -115,6 +136,18 @@ const char* card_type_name(std::uint16_t type) {
     default:
       return "unknown card type";
   }
+}
+
+std::optional<CardLayout> layout_of_type(std::uint16_t type) {
+  if (type == kTypeClassic1k || type == kTypeValue16) return CardLayout::for_image_size(kImage1k);
+  if (type == kTypeClassic4k) return CardLayout::for_image_size(kImage4k);
+  return std::nullopt;
+}
+
+std::string card_size_text(std::uint16_t type, const CardLayout& layout) {
+  return std::string("a ") + card_type_name(type) + " (" + std::to_string(layout.image_size()) +
+         " bytes: blocks 0 to " + std::to_string(layout.block_count() - 1) + ", sectors 0 to " +
+         std::to_string(layout.sector_count() - 1) + ")";
 }
 
 }  // namespace tqtool

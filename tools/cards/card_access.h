@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arg_parser.h"
+#include "card_image.h"
 #include "card_layout.h"
 
 namespace tqtool {
@@ -24,6 +25,14 @@ inline constexpr std::uint16_t kTypeClassic1k = 0x0004;
 inline constexpr std::uint16_t kTypeClassic4k = 0x0002;
 inline constexpr std::uint16_t kTypeValue16 = 0x0010;
 inline constexpr std::uint16_t kTypeUltralight = 0x0044;
+
+// A library call's result and the export that gave it, for the sentence
+// that reports a failure.
+struct CallResult {
+  int status = 0;
+  const char* call = "";
+  bool ok() const { return status == 0; }
+};
 
 enum class KeyType : std::uint8_t { kA, kB };
 
@@ -45,21 +54,29 @@ std::uint8_t key_mode(KeyType type);
 std::optional<std::vector<KeyChoice>> keys_from_options(const ParsedArgs& args, std::string& error);
 
 // The card type word of the card in the field.
-int request_card(std::int32_t dev, std::uint16_t& type);
+CallResult request_card(std::int32_t dev, std::uint16_t& type);
 
-// Request (wake-up, so a halted card answers too), anticollision and selection.
-int find_card(std::int32_t dev, std::uint32_t& serial);
+// Request (wake-up, so a halted card answers too), anticollision and
+// selection at one or two cascade levels; on success `card` says what was found.
+CallResult find_card(std::int32_t dev, CardIdentity& card);
 
 // Loads the key into the reader's slot for the sector and authenticates.
-int authenticate(std::int32_t dev, int sector, const KeyChoice& choice);
+CallResult authenticate(std::int32_t dev, int sector, const KeyChoice& choice);
 
 // Tries each key until the card takes one; after a refusal the card is found
 // again, as a card drops its selection when an authentication fails. Gives
-// the last status and, on success, which key worked.
-int authenticate_any(std::int32_t dev, int sector, std::span<const KeyChoice> keys,
-                     const KeyChoice** used);
+// the last result and, on success, which key worked.
+CallResult authenticate_any(std::int32_t dev, int sector, std::span<const KeyChoice> keys,
+                            const KeyChoice** used);
 
 // The card type word as a name: "Mifare Classic 1K", ...
 const char* card_type_name(std::uint16_t type);
+
+// The memory of a card type: Mifare Classic 1K and the card with 16-bit
+// value records hold 1K, Mifare Classic 4K 4K; nothing for other types.
+std::optional<CardLayout> layout_of_type(std::uint16_t type);
+
+// "a Mifare Classic 1K (1024 bytes: blocks 0 to 63, sectors 0 to 15)".
+std::string card_size_text(std::uint16_t type, const CardLayout& layout);
 
 }  // namespace tqtool

@@ -1,10 +1,7 @@
 #include "card_restore.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "access_bits.h"
-#include "sector_walk.h"
 #include "status_text.h"
 #include "tqreader.h"
 
@@ -23,56 +20,67 @@ std::vector<KeyChoice> sector_keys(std::span<const KeyChoice> given, const std::
   return keys;
 }
 
-// Writes one sector of a card that has been found. False when the sector
-// could not be opened or written; the sector's note says why.
-bool write_sector(std::int32_t dev, int sector, std::span<const KeyChoice> given,
-                  const RestoreChoices& choices, CardImage& image, int& blocks_written,
-                  ProgressBar& bar) {
-  SectorState& state = image.sectors[static_cast<std::size_t>(sector)];
+// Writes one sector of a card that has been found. The sector's trailer has
+// passed its check, so its data blocks may go first.
+CallResult write_sector(std::int32_t dev, int sector, std::span<const KeyChoice> given,
+                        const RestoreChoices& choices, const CardImage& image,
+                        SectorRestore& restore, ProgressBar& bar) {
   const int trailer = CardLayout::trailer_block(sector);
-  const std::uint8_t* trailer_bytes = image.block(trailer);
-  const std::vector<KeyChoice> keys = sector_keys(given, trailer_bytes);
+  const std::vector<KeyChoice> keys = sector_keys(given, image.block(trailer));
   const KeyChoice* used = nullptr;
-  int status = authenticate_any(dev, sector, keys, &used);
-  if (status != TQ_OK) {
-    state.note =
-        failure_sentence("Authenticating with the given keys and the image's keys", status);
-    return false;
+  const CallResult opened = authenticate_any(dev, sector, keys, &used);
+  if (!opened.ok()) {
+    restore.state = RestoreState::kFailed;
+    restore.note = failure_sentence(
+        {"Authenticating with the given keys and the image's keys", opened.call}, opened.status);
+    return opened;
   }
-  state.note = key_text(*used);
+  restore.note = key_text(*used);
   for (int block = CardLayout::first_block(sector); block <= trailer; ++block) {
     if ((block == 0 && !choices.block0) || (block == trailer && choices.skip_trailers)) continue;
-    if (block == trailer) {
-      const AccessDecoding decoding = decode_access(
-          trailer_access(std::span<const std::uint8_t, kBlockSize>(trailer_bytes, kBlockSize)));
-      if (!decoding.consistent()) {
-        state.note = "its trailer's access bytes contradict themselves (" +
-                     decoding.faults.front() + "), so the trailer was not written";
-        return false;
-      }
-    }
-    status = tq_write(dev, static_cast<std::uint8_t>(block), image.block(block));
+    const int status = tq_write(dev, static_cast<std::uint8_t>(block), image.block(block));
     if (status != TQ_OK) {
-      state.note = failure_sentence("Writing block " + std::to_string(block), status);
-      return false;
+      restore.state = RestoreState::kFailed;
+      restore.note =
+          failure_sentence({"Writing block " + std::to_string(block), "tq_write"}, status);
+      // The request may have reached the card before the answer was lost.
+      if (status < 0)
+        restore.note += " Whether the card took block " + std::to_string(block) + " is not known.";
+      return {status, "tq_write"};
     }
-    ++blocks_written;
+    ++restore.blocks_written;
     bar.update(static_cast<std::size_t>(block + 1));
   }
-  state.done = true;
-  return true;
+  restore.state = RestoreState::kRestored;
+  return opened;
 }
 
 }  // namespace
 
-int write_card(std::int32_t dev, std::span<const KeyChoice> keys, const RestoreChoices& choices,
-               CardImage& image, int& blocks_written, std::string& action) {
-  return walk_sectors(
-      dev, image.layout, "restore",
-      [&](int sector, ProgressBar& bar) {
-        return write_sector(dev, sector, keys, choices, image, blocks_written, bar);
-      },
-      action);
+RestoreOutcome write_card(std::int32_t dev, std::span<const KeyChoice> keys,
+                          const RestoreChoices& choices, const CardImage& image,
+                          const std::vector<SectorCheck>& checks) {
+  RestoreOutcome outcome;
+  outcome.sectors.resize(static_cast<std::size_t>(image.layout.sector_count()));
+  outcome.stop = walk_sectors(dev, image.layout, "restore", [&](int sector, ProgressBar& bar) {
+    const auto index = static_cast<std::size_t>(sector);
+    SectorRestore& restore = outcome.sectors[index];
+    if (!checks[index].ok) {
+      restore.state = RestoreState::kLeftAlone;
+      restore.note = checks[index].reason;
+      return CallResult{TQ_OK, ""};
+    }
+    const CallResult result = write_sector(dev, sector, keys, choices, image, restore, bar);
+    outcome.blocks_written += restore.blocks_written;
+    return result;
+  });
+  if (outcome.stop.stopped()) {
+    SectorRestore& at = outcome.sectors[static_cast<std::size_t>(outcome.stop.sector)];
+    if (outcome.stop.sentence.empty()) outcome.stop.sentence = at.note;
+    // A sector the walk stopped in before writing anything was not reached.
+    if (at.blocks_written == 0) at.state = RestoreState::kNotReached;
+  }
+  return outcome;
 }
 
 }  // namespace tqtool

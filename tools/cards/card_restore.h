@@ -1,12 +1,16 @@
-// Writing a card image back sector by sector: what `restore` does.
+// Writing a card image back sector by sector: what `restore` does, after the
+// image's sectors have been checked.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "card_access.h"
 #include "card_image.h"
+#include "restore_check.h"
+#include "sector_walk.h"
 
 namespace tqtool {
 
@@ -15,14 +19,31 @@ struct RestoreChoices {
   bool block0 = false;         // write block 0 too
 };
 
-// Writes every sector of the image to the card found in the field, data
-// blocks first and the trailer last, with a progress bar. Each sector is
-// opened with the given keys, then with the keys of its trailer in the image.
-// A trailer whose access bytes contradict themselves is never written.
-// Sectors that fail are noted in image.sectors (done false). Gives TQ_OK, or
-// the status of the first failure to find the card at all, with `action`
-// naming it; `blocks_written` counts the blocks that went to the card.
-int write_card(std::int32_t dev, std::span<const KeyChoice> keys, const RestoreChoices& choices,
-               CardImage& image, int& blocks_written, std::string& action);
+enum class RestoreState : std::uint8_t {
+  kNotReached,  // the restore stopped before this sector
+  kRestored,    // every block that was to be written was written
+  kLeftAlone,   // the image's sector failed its check and --skip-bad left it alone
+  kFailed,      // the card refused it; `blocks_written` of its blocks were written
+};
+
+struct SectorRestore {
+  RestoreState state = RestoreState::kNotReached;
+  int blocks_written = 0;
+  std::string note;  // the key that opened it, or why it was not restored
+};
+
+struct RestoreOutcome {
+  std::vector<SectorRestore> sectors;  // one per sector of the image
+  WalkStop stop;                       // set when the reader stopped answering
+  int blocks_written = 0;
+};
+
+// Writes every sector whose check passed to the card in the field, data blocks
+// first and the trailer last, with a progress bar; sectors whose check failed
+// are not touched. Each sector is opened with the given keys, then with the
+// keys of its trailer in the image.
+RestoreOutcome write_card(std::int32_t dev, std::span<const KeyChoice> keys,
+                          const RestoreChoices& choices, const CardImage& image,
+                          const std::vector<SectorCheck>& checks);
 
 }  // namespace tqtool

@@ -1,29 +1,32 @@
 #include "sector_walk.h"
 
-#include "card_access.h"
+#include "status_text.h"
 #include "tqreader.h"
 
 namespace tqtool {
 
-int walk_sectors(std::int32_t dev, const CardLayout& layout, const char* label,
-                 const std::function<bool(int sector, ProgressBar& bar)>& one_sector,
-                 std::string& action) {
+WalkStop walk_sectors(std::int32_t dev, const CardLayout& layout, const char* label,
+                      const std::function<CallResult(int sector, ProgressBar& bar)>& one_sector) {
   ProgressBar bar(label, static_cast<std::size_t>(layout.block_count()), "blocks");
   bool card_selected = false;
   for (int sector = 0; sector < layout.sector_count(); ++sector) {
     if (!card_selected) {
-      std::uint32_t serial = 0;
-      const int status = find_card(dev, serial);
-      if (status != TQ_OK) {
-        action = "Finding the card for sector " + std::to_string(sector);
-        return status;
+      CardIdentity card;
+      const CallResult found = find_card(dev, card);
+      if (!found.ok()) {
+        const Attempt attempt{"Finding the card for sector " + std::to_string(sector), found.call};
+        return {sector, found.status, failure_sentence(attempt, found.status)};
       }
     }
-    card_selected = one_sector(sector, bar);
+    const CallResult result = one_sector(sector, bar);
+    if (result.status < 0) {
+      return {sector, result.status, {}};
+    }
+    card_selected = result.ok();
     bar.update(static_cast<std::size_t>(CardLayout::first_block(sector) +
                                         CardLayout::blocks_in_sector(sector)));
   }
-  return TQ_OK;
+  return {};
 }
 
 }  // namespace tqtool

@@ -10,6 +10,7 @@
 #include "hex_input.h"
 #include "sector_session.h"
 #include "tqreader.h"
+#include "value_block_format.h"
 
 namespace tqtool {
 namespace {
@@ -17,30 +18,161 @@ namespace {
 constexpr int kSectorCount4k = 40;
 constexpr int kChangeb3Sectors = 32;  // the sectors of 4 blocks, whose trailer is sector * 4 + 3
 constexpr std::uint8_t kDefaultUserByte = 0x69;
+constexpr std::uint8_t kValue16Block = 4;  // where a card with 16-bit values keeps its records
 
 std::array<std::uint8_t, 4> serial_bytes(std::uint32_t serial) {
   return {static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
           static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24)};
 }
 
-int print_value(Context& context, int block, std::uint32_t value, const char* verb) {
-  const auto signed_value = static_cast<std::int32_t>(value);
+int print_value(Context& context, int block, std::int64_t value, const char* verb,
+                bool sixteen_bit) {
   if (context.json()) {
-    context.print_json(Json::object({{"ok", true}, {"block", block}, {"value", signed_value}}));
+    Json json = Json::object({{"ok", true}, {"block", block}, {"value", value}});
+    if (sixteen_bit) json.set("format", "16-bit");
+    context.print_json(json);
   } else {
     context.print(std::string(verb) + "Block " + std::to_string(block) + " holds the value " +
-                  std::to_string(signed_value) + ".\n");
+                  std::to_string(value) + ".\n");
   }
   return kExitOk;
 }
 
-int read_value(Context& context, int block, const char* verb) {
-  std::uint32_t value = 0;
-  const int status = tq_readval(context.dev, static_cast<std::uint8_t>(block), &value);
-  if (status != TQ_OK) {
-    return context.fail("Reading the value of block " + std::to_string(block), status);
+// Reads a Mifare Classic value block and checks the whole value-block format:
+// kExitOk with the value, or the exit code after the failure was printed.
+int read_classic_value(Context& context, int block, std::int32_t& value) {
+  std::array<std::uint8_t, kBlockSize> data{};
+  const int status = tq_read(context.dev, static_cast<std::uint8_t>(block), data.data());
+  if (status != TQ_OK)
+    return context.fail({"Reading block " + std::to_string(block), "tq_read"}, status);
+  const ValueDecoding decoding = decode_value_block(data);
+  if (!decoding.valid()) {
+    const auto failed = std::find_if(decoding.checks.begin(), decoding.checks.end(),
+                                     [](const ValueCheck& check) { return !check.passed; });
+    return context.fail_text("Block " + std::to_string(block) +
+                             " is not a value block: the check \"" + failed->what +
+                             "\" fails on its bytes " + format_hex(data, ' ') +
+                             ". `value init` formats it; `decode value` shows every check.");
   }
-  return print_value(context, block, value, verb);
+  value = decoding.value;
+  return kExitOk;
+}
+
+// Reads the 16-bit value of a card with 16-bit value records (block 4).
+int read_value_record(Context& context, std::uint16_t& value) {
+  std::array<std::uint8_t, kBlockSize> data{};
+  const int status = tq_read(context.dev, kValue16Block, data.data());
+  if (status != TQ_OK) return context.fail({"Reading block 4", "tq_read"}, status);
+  const auto record = decode_value_records(data);
+  if (!record) {
+    return context.fail_text(
+        "Block 4 holds no valid 16-bit value record: in neither record are bytes 2-3 the "
+        "complement of bytes 0-1 (the block holds " +
+        format_hex(data, ' ') + "). `value init 4 VALUE` formats it.");
+  }
+  value = record->value;
+  return kExitOk;
+}
+
+struct ValueRequest {
+  std::string what;  // init, read, inc or dec
+  int block = 0;
+  std::int64_t number = 0;  // the value to init, or the amount
+  bool force = false;
+};
+
+// value on a card with 16-bit value records: one value in block 4, which can
+// be set, read and debited.
+int value16_command(Context& context, const ValueRequest& request) {
+  if (request.block != kValue16Block) {
+    return context.fail_text(
+        "The card in the field keeps its 16-bit value records in block 4, not in block " +
+        std::to_string(request.block) + ". Nothing was read or written.");
+  }
+  if (request.what == "inc") {
+    return context.fail_text(
+        "A card with 16-bit value records can only be debited (value dec). Nothing was changed.");
+  }
+  if (request.what != "read" && (request.number < 0 || request.number > UINT16_MAX)) {
+    return context.fail_text(
+        "A card with 16-bit value records takes values and amounts from 0 to "
+        "65535, not " +
+        std::to_string(request.number) + ". Nothing was changed.");
+  }
+  const auto number = static_cast<std::uint16_t>(request.number);
+  int status = TQ_OK;
+  const char* verb = "";
+  if (request.what == "init") {
+    status = tq_initval_ml(context.dev, number);
+    if (status != TQ_OK)
+      return context.fail({"Formatting block 4 as a 16-bit value", "tq_initval_ml"}, status);
+    verb = "Formatted. ";
+  } else if (request.what == "dec") {
+    if (!request.force) {
+      std::uint16_t held = 0;
+      if (const int code = read_value_record(context, held); code != kExitOk) return code;
+      if (number > held) {
+        return context.fail_text("Subtracting " + std::to_string(number) +
+                                 " from block 4 would take its 16-bit value below 0 (it holds " +
+                                 std::to_string(held) +
+                                 "). Nothing was changed; --force sends it anyway.");
+      }
+    }
+    status = tq_decrement_ml(context.dev, number);
+    if (status != TQ_OK) {
+      return context.fail(
+          {"Subtracting " + std::to_string(number) + " from block 4", "tq_decrement_ml"}, status);
+    }
+    verb = "Subtracted. ";
+  }
+  std::uint16_t value = 0;
+  if (const int code = read_value_record(context, value); code != kExitOk) return code;
+  return print_value(context, request.block, value, verb, true);
+}
+
+// value on a Mifare Classic value block.
+int classic_value_command(Context& context, const ValueRequest& request) {
+  const auto block_byte = static_cast<std::uint8_t>(request.block);
+  const std::string block_text = "block " + std::to_string(request.block);
+  const auto amount = static_cast<std::uint32_t>(request.number);
+  const std::string amount_text = std::to_string(amount);
+  const bool add = request.what == "inc";
+  if ((add || request.what == "dec") && !request.force) {
+    std::int32_t held = 0;
+    if (const int code = read_classic_value(context, request.block, held); code != kExitOk) {
+      return code;
+    }
+    if (!changed_value(held, add ? ValueChange::kAdd : ValueChange::kSubtract, amount)) {
+      return context.fail_text(
+          std::string(add ? "Adding " : "Subtracting ") + amount_text + (add ? " to " : " from ") +
+          block_text + " would take its value " + (add ? "past 2147483647" : "below -2147483648") +
+          " (it holds " + std::to_string(held) +
+          "): a value block holds a signed 32-bit number. Nothing was changed; --force sends it "
+          "anyway.");
+    }
+  }
+  int status = TQ_OK;
+  Attempt attempt;
+  const char* verb = "";
+  if (request.what == "init") {
+    status = tq_initval(context.dev, block_byte, amount);
+    attempt = {"Formatting " + block_text + " as a value", "tq_initval"};
+    verb = "Formatted. ";
+  } else if (add) {
+    status = tq_increment(context.dev, block_byte, amount);
+    attempt = {"Adding " + amount_text + " to " + block_text, "tq_increment"};
+    verb = "Added. ";
+  } else if (request.what == "dec") {
+    status = tq_decrement(context.dev, block_byte, amount);
+    attempt = {"Subtracting " + amount_text + " from " + block_text, "tq_decrement"};
+    verb = "Subtracted. ";
+  }
+  if (status != TQ_OK) return context.fail(attempt, status);
+  std::int32_t value = 0;
+  if (const int code = read_classic_value(context, request.block, value); code != kExitOk) {
+    return code;
+  }
+  return print_value(context, request.block, value, verb, false);
 }
 
 std::optional<AccessCodes> trailer_codes(Context& context, const ParsedArgs& args, int& code) {
@@ -51,14 +183,15 @@ std::optional<AccessCodes> trailer_codes(Context& context, const ParsedArgs& arg
   if (const auto access = args.value("access")) {
     const auto bytes = parse_hex_exact(*access, 3);
     if (!bytes) {
-      code = context.usage("--access takes the 3 access bytes in hex");
+      code = context.usage("--access " + *access +
+                           " is not the 3 access bytes in hex: " + hex_fault(*access, 3));
       return std::nullopt;
     }
     const AccessDecoding decoding = decode_access({(*bytes)[0], (*bytes)[1], (*bytes)[2]});
     if (!decoding.consistent()) {
-      code = context.fail_text("The access bytes " + format_hex(*bytes, ' ') +
-                               " contradict themselves (" + decoding.faults.front() +
-                               "); writing them would lock the sector. Nothing was written.");
+      code = context.usage("the access bytes " + format_hex(*bytes, ' ') +
+                           " contradict themselves (" + decoding.faults.front() +
+                           "); writing them would lock the sector. Nothing was written");
       return std::nullopt;
     }
     return decoding.codes;
@@ -85,31 +218,37 @@ std::optional<AccessCodes> trailer_codes(Context& context, const ParsedArgs& arg
 
 int run_card(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("card takes no operands");
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   std::uint16_t type = 0;
-  int status = request_card(context.dev, type);
-  if (status != TQ_OK) return context.fail("Looking for a card in the field", status);
+  int status = request_card(context.dev, type).status;
+  if (status != TQ_OK)
+    return context.fail({"Looking for a card in the field", "tq_request"}, status);
   std::uint32_t serial = 0;
   status = tq_anticoll(context.dev, 0, &serial);
-  if (status != TQ_OK) return context.fail("Anticollision", status);
+  if (status != TQ_OK) return context.fail({"Anticollision", "tq_anticoll"}, status);
   std::array<std::uint8_t, 4> answer{};
   status = tq_select(context.dev, serial, answer.data());
-  if (status != TQ_OK) return context.fail("Selecting the card", status);
+  if (status != TQ_OK) return context.fail({"Selecting the card", "tq_select"}, status);
   std::vector<std::uint8_t> uid;
   const auto first = serial_bytes(serial);
   if (first[0] == kCascadeTag) {
     // A double-size serial number: three bytes from this level, four from the next.
     uid.assign(first.begin() + 1, first.end());
     status = tq_anticoll2(context.dev, 0, &serial);
-    if (status != TQ_OK) return context.fail("Anticollision at the second cascade level", status);
+    if (status != TQ_OK) {
+      return context.fail({"Anticollision at the second cascade level", "tq_anticoll2"}, status);
+    }
     answer = {};
     status = tq_select2(context.dev, serial, answer.data());
-    if (status != TQ_OK) return context.fail("Selecting the card at the second level", status);
+    if (status != TQ_OK) {
+      return context.fail({"Selecting the card at the second level", "tq_select2"}, status);
+    }
   }
   const auto last = serial_bytes(serial);
   uid.insert(uid.end(), last.begin(), last.end());
   if (args.has("halt")) {
     status = tq_halt(context.dev);
-    if (status != TQ_OK) return context.fail("Halting the card", status);
+    if (status != TQ_OK) return context.fail({"Halting the card", "tq_halt"}, status);
   }
   char type_hex[8];
   std::snprintf(type_hex, sizeof type_hex, "%04X", type);
@@ -136,16 +275,21 @@ int run_read(Context& context, const ParsedArgs& args) {
   int code = kExitOk;
   const auto block = block_operand(context, args.operands[0], code);
   if (!block) return code;
-  KeyChoice used;
-  if (code = open_sector(context, args, CardLayout::sector_of(*block), used); code != kExitOk) {
-    return code;
-  }
+  const auto keys = key_options(context, args, code);
+  if (!keys) return code;
+  OpenedSector opened;
+  code = open_sector(context, *keys, {CardLayout::sector_of(*block), *block}, opened);
+  if (code != kExitOk) return code;
   std::array<std::uint8_t, kBlockSize> data{};
   const int status = tq_read(context.dev, static_cast<std::uint8_t>(*block), data.data());
-  if (status != TQ_OK) return context.fail("Reading block " + std::to_string(*block), status);
+  if (status != TQ_OK) {
+    return context.fail({"Reading block " + std::to_string(*block), "tq_read"}, status);
+  }
   if (context.json()) {
-    context.print_json(Json::object(
-        {{"ok", true}, {"block", *block}, {"data", format_hex(data)}, {"key", key_text(used)}}));
+    context.print_json(Json::object({{"ok", true},
+                                     {"block", *block},
+                                     {"data", format_hex(data)},
+                                     {"key", key_text(opened.key)}}));
   } else {
     char head[16];
     std::snprintf(head, sizeof head, "Block %3d  ", *block);
@@ -160,7 +304,11 @@ int run_write(Context& context, const ParsedArgs& args) {
   const auto block = block_operand(context, args.operands[0], code);
   if (!block) return code;
   const auto data = parse_hex_exact(args.operands[1], kBlockSize);
-  if (!data) return context.usage("a block holds 16 bytes: give 32 hex digits");
+  if (!data) {
+    return context.usage(
+        "the block data " + args.operands[1] +
+        " is not 16 bytes of hex (32 digits): " + hex_fault(args.operands[1], kBlockSize));
+  }
   if (CardLayout::is_trailer(*block)) {
     if (!args.has("force")) {
       return context.usage("block " + std::to_string(*block) +
@@ -169,17 +317,20 @@ int run_write(Context& context, const ParsedArgs& args) {
     const AccessDecoding decoding = decode_access(
         trailer_access(std::span<const std::uint8_t, kBlockSize>(data->data(), kBlockSize)));
     if (!decoding.consistent()) {
-      return context.fail_text("The trailer's access bytes contradict themselves (" +
-                               decoding.faults.front() +
-                               "); writing them would lock the sector. Nothing was written.");
+      return context.usage("the trailer's access bytes contradict themselves (" +
+                           decoding.faults.front() +
+                           "); writing them would lock the sector. Nothing was written");
     }
   }
-  KeyChoice used;
-  if (code = open_sector(context, args, CardLayout::sector_of(*block), used); code != kExitOk) {
-    return code;
-  }
+  const auto keys = key_options(context, args, code);
+  if (!keys) return code;
+  OpenedSector opened;
+  code = open_sector(context, *keys, {CardLayout::sector_of(*block), *block}, opened);
+  if (code != kExitOk) return code;
   const int status = tq_write(context.dev, static_cast<std::uint8_t>(*block), data->data());
-  if (status != TQ_OK) return context.fail("Writing block " + std::to_string(*block), status);
+  if (status != TQ_OK) {
+    return context.fail({"Writing block " + std::to_string(*block), "tq_write"}, status);
+  }
   if (context.json()) {
     context.print_json(
         Json::object({{"ok", true}, {"block", *block}, {"data", format_hex(*data)}}));
@@ -192,11 +343,15 @@ int run_write(Context& context, const ParsedArgs& args) {
 int run_value(Context& context, const ParsedArgs& args) {
   const auto& words = args.operands;
   if (words.size() < 2) return context.usage("value needs init, read, inc or dec and a BLOCK");
-  const std::string& what = words[0];
-  const bool needs_amount = what == "init" || what == "inc" || what == "dec";
-  if (!needs_amount && what != "read") return context.usage("value takes init, read, inc or dec");
+  ValueRequest request;
+  request.what = words[0];
+  const bool needs_amount =
+      request.what == "init" || request.what == "inc" || request.what == "dec";
+  if (!needs_amount && request.what != "read") {
+    return context.usage("value takes init, read, inc or dec");
+  }
   if (words.size() != (needs_amount ? 3u : 2u)) {
-    return context.usage(needs_amount ? "value " + what + " needs BLOCK and a number"
+    return context.usage(needs_amount ? "value " + request.what + " needs BLOCK and a number"
                                       : "value read needs only BLOCK");
   }
   int code = kExitOk;
@@ -205,37 +360,24 @@ int run_value(Context& context, const ParsedArgs& args) {
   if (CardLayout::is_trailer(*block)) {
     return context.usage("block " + std::to_string(*block) + " is a sector trailer, not a value");
   }
-  std::uint32_t amount = 0;
+  request.block = *block;
   if (needs_amount) {
-    const auto number = parse_integer(words[2], what == "init" ? INT32_MIN : 0, UINT32_MAX);
-    if (!number) return context.usage("the number must fit in 32 bits, not " + words[2]);
-    amount = static_cast<std::uint32_t>(*number);
+    const auto number = parse_integer(words[2], request.what == "init" ? INT32_MIN : 0, UINT32_MAX);
+    if (!number) {
+      return context.usage(request.what == "init"
+                               ? "a value must fit in 32 bits, not " + words[2]
+                               : "an amount is 0 to 4294967295, not " + words[2]);
+    }
+    request.number = *number;
   }
-  KeyChoice used;
-  if (code = open_sector(context, args, CardLayout::sector_of(*block), used); code != kExitOk) {
-    return code;
-  }
-  const auto block_byte = static_cast<std::uint8_t>(*block);
-  const std::string block_text = "block " + std::to_string(*block);
-  const std::string amount_text = std::to_string(amount);
-  int status = TQ_OK;
-  std::string action;
-  const char* verb = "";
-  if (what == "init") {
-    status = tq_initval(context.dev, block_byte, amount);
-    action = "Formatting " + block_text + " as a value";
-    verb = "Formatted. ";
-  } else if (what == "inc") {
-    status = tq_increment(context.dev, block_byte, amount);
-    action = "Adding " + amount_text + " to " + block_text;
-    verb = "Added. ";
-  } else if (what == "dec") {
-    status = tq_decrement(context.dev, block_byte, amount);
-    action = "Subtracting " + amount_text + " from " + block_text;
-    verb = "Subtracted. ";
-  }
-  if (status != TQ_OK) return context.fail(action, status);
-  return read_value(context, *block, verb);
+  request.force = args.has("force");
+  const auto keys = key_options(context, args, code);
+  if (!keys) return code;
+  OpenedSector opened;
+  code = open_sector(context, *keys, {CardLayout::sector_of(*block), *block}, opened);
+  if (code != kExitOk) return code;
+  if (opened.card.type == kTypeValue16) return value16_command(context, request);
+  return classic_value_command(context, request);
 }
 
 int run_trailer(Context& context, const ParsedArgs& args) {
@@ -245,6 +387,13 @@ int run_trailer(Context& context, const ParsedArgs& args) {
   const auto key_a = parse_hex_exact(args.value("new-key-a").value_or(""), kKeySize);
   const auto key_b = parse_hex_exact(args.value("new-key-b").value_or(""), kKeySize);
   if (!key_a || !key_b) {
+    for (const char* name : {"new-key-a", "new-key-b"}) {
+      const auto text = args.value(name);
+      if (text && !parse_hex_exact(*text, kKeySize)) {
+        return context.usage(std::string("--") + name + " " + *text +
+                             " is not 6 bytes of hex (12 digits): " + hex_fault(*text, kKeySize));
+      }
+    }
     return context.usage("--new-key-a and --new-key-b are both needed, 6 hex bytes each");
   }
   const auto user_byte =
@@ -253,9 +402,13 @@ int run_trailer(Context& context, const ParsedArgs& args) {
   int code = kExitOk;
   const auto codes = trailer_codes(context, args, code);
   if (!codes) return code;
+  const auto keys = key_options(context, args, code);
+  if (!keys) return code;
   const int number = static_cast<int>(*sector);
-  KeyChoice used;
-  if (code = open_sector(context, args, number, used); code != kExitOk) return code;
+  OpenedSector opened;
+  if (code = open_sector(context, *keys, {number, std::nullopt}, opened); code != kExitOk) {
+    return code;
+  }
   const auto user = static_cast<std::uint8_t>(*user_byte);
   int status = TQ_OK;
   std::array<std::uint8_t, kBlockSize> trailer{};
@@ -264,17 +417,17 @@ int run_trailer(Context& context, const ParsedArgs& args) {
   std::copy(access.begin(), access.end(), trailer.begin() + kTrailerAccess);
   trailer[kTrailerUserByte] = user;
   std::copy(key_b->begin(), key_b->end(), trailer.begin() + kTrailerKeyB);
+  Attempt attempt{"Writing the trailer of sector " + std::to_string(number), "tq_changeb3"};
   if (number < kChangeb3Sectors) {
     status = tq_changeb3(context.dev, static_cast<std::uint8_t>(number), key_a->data(), (*codes)[0],
                          (*codes)[1], (*codes)[2], (*codes)[3], user, key_b->data());
   } else {
     // A sector of 16 blocks: its trailer is not at sector * 4 + 3.
+    attempt.call = "tq_write";
     status = tq_write(context.dev, static_cast<std::uint8_t>(CardLayout::trailer_block(number)),
                       trailer.data());
   }
-  if (status != TQ_OK) {
-    return context.fail("Writing the trailer of sector " + std::to_string(number), status);
-  }
+  if (status != TQ_OK) return context.fail(attempt, status);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true},
                                      {"sector", number},

@@ -1,6 +1,4 @@
 // demo: a short tour of the reader, one printed step at a time.
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "command_table.h"
 #include "hex_input.h"
 #include "status_text.h"
+#include "terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -30,15 +29,15 @@ constexpr std::array<std::uint8_t, 5> kGetChallenge{0x00, 0x84, 0x00, 0x00, 0x08
 constexpr std::size_t kAnswerRoom = 256;
 constexpr int kSectorsShown = 2;
 
-// One step's outcome: a status, the action that failed, and what to show.
+// One step's outcome: a status, what failed, and what to show.
 struct StepResult {
   int status = TQ_OK;
-  std::string action;  // set on failure
-  std::string detail;  // shown after "ok"
+  Attempt attempt;     // set on failure
+  std::string detail;  // shown after "ok", or in place of the failure sentence
 };
 
-StepResult failed(std::string action, int status) {
-  return {status, std::move(action), {}};
+StepResult failed(std::string action, const char* call, int status) {
+  return {status, {std::move(action), call}, {}};
 }
 StepResult done(std::string detail) {
   return {TQ_OK, {}, std::move(detail)};
@@ -57,7 +56,7 @@ class Tour {
     if (stopped_) return;
     char head[64];
     const int width = std::snprintf(head, sizeof head, "%2d. %-30s ", number_, title);
-    const bool bar_line = draws_progress && isatty(STDERR_FILENO) == 1;
+    const bool bar_line = draws_progress && is_terminal(StandardStream::kError);
     std::printf("%s%s", head, bar_line ? "\n" : "");
     std::fflush(stdout);
     StepResult result = body();
@@ -65,7 +64,10 @@ class Tour {
     if (result.status == TQ_OK) {
       std::printf("ok%s%s\n", result.detail.empty() ? "" : "  ", result.detail.c_str());
     } else {
-      std::printf("FAILED\n    %s\n", failure_sentence(result.action, result.status).c_str());
+      // A step that stopped part way has its own sentence in place of the status's.
+      const std::string sentence =
+          result.detail.empty() ? failure_sentence(result.attempt, result.status) : result.detail;
+      std::printf("FAILED\n    %s\n", sentence.c_str());
       ++failures_;
       stopped_ = !keep_going_;
     }
@@ -100,6 +102,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("demo takes no operands");
   if (context.json())
     return context.usage("demo prints its steps for people; it has no --json form");
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   const std::int32_t dev = context.dev;
   Tour tour(args.has("keep-going"));
   std::printf("tqtool demo: the reader on %s\n\n", context.port_name.c_str());
@@ -111,61 +114,60 @@ int run_demo(Context& context, const ParsedArgs& args) {
   });
   tour.step("Beep", [&] {
     const int status = tq_beep(dev, kBeep10ms);
-    if (status != TQ_OK) return failed("Sounding the buzzer", status);
+    if (status != TQ_OK) return failed("Sounding the buzzer", "tq_beep", status);
     return done(std::to_string(kBeep10ms * 10) + " ms");
   });
   tour.step("Show digits on the display", [&] {
     std::array<char, sizeof kDisplayText> text{};
     std::memcpy(text.data(), kDisplayText, sizeof kDisplayText);
     const int status = tq_disp_str(dev, text.data());
-    if (status != TQ_OK) return failed("Showing digits on the display", status);
+    if (status != TQ_OK) return failed("Showing digits on the display", "tq_disp_str", status);
     return done(std::string("shows ") + kDisplayText);
   });
-  std::uint32_t serial = 0;
   tour.step("Find the card", [&] {
-    std::uint16_t type = 0;
-    int status = request_card(dev, type);
-    if (status != TQ_OK) return failed("Looking for a card in the field", status);
-    status = find_card(dev, serial);
-    if (status != TQ_OK) return failed("Selecting the card", status);
+    CardIdentity card;
+    const CallResult found = find_card(dev, card);
+    if (!found.ok()) return failed("Looking for a card in the field", found.call, found.status);
     char text[96];
-    std::snprintf(text, sizeof text, "%s, serial %08X", card_type_name(type), serial);
+    std::snprintf(text, sizeof text, "%s, serial %08X", card_type_name(card.type), card.serial);
     return done(text);
   });
   const KeyChoice transport_key{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, KeyType::kA};
   tour.step("Authenticate sector 1", [&] {
-    const int status = authenticate(dev, kDemoSector, transport_key);
-    if (status != TQ_OK)
-      return failed("Authenticating sector 1 with " + key_text(transport_key), status);
+    const CallResult result = authenticate(dev, kDemoSector, transport_key);
+    if (!result.ok()) {
+      return failed("Authenticating sector 1 with " + key_text(transport_key), result.call,
+                    result.status);
+    }
     return done("with " + key_text(transport_key));
   });
   tour.step("Write block 4", [&] {
     std::array<std::uint8_t, 16> data{};
     std::memcpy(data.data(), kBlockText, data.size());
     const int status = tq_write(dev, kDataBlock, data.data());
-    if (status != TQ_OK) return failed("Writing block 4", status);
+    if (status != TQ_OK) return failed("Writing block 4", "tq_write", status);
     return done(std::string("\"") + kBlockText + "\"");
   });
   tour.step("Read block 4 back", [&] {
     std::array<std::uint8_t, 16> data{};
     const int status = tq_read(dev, kDataBlock, data.data());
-    if (status != TQ_OK) return failed("Reading block 4", status);
+    if (status != TQ_OK) return failed("Reading block 4", "tq_read", status);
     const bool same = std::memcmp(data.data(), kBlockText, data.size()) == 0;
     return done(format_hex(data, ' ') + (same ? "  (as written)" : "  (DIFFERS)"));
   });
   tour.step("Make block 5 a value block", [&] {
     const int status = tq_initval(dev, kValueBlock, kStartValue);
-    if (status != TQ_OK) return failed("Formatting block 5 as a value block", status);
+    if (status != TQ_OK) return failed("Formatting block 5 as a value block", "tq_initval", status);
     return done(value_text(dev));
   });
   tour.step("Top up by 50", [&] {
     const int status = tq_increment(dev, kValueBlock, kTopUp);
-    if (status != TQ_OK) return failed("Adding 50 to block 5", status);
+    if (status != TQ_OK) return failed("Adding 50 to block 5", "tq_increment", status);
     return done(value_text(dev));
   });
   tour.step("Debit 30", [&] {
     const int status = tq_decrement(dev, kValueBlock, kDebit);
-    if (status != TQ_OK) return failed("Subtracting 30 from block 5", status);
+    if (status != TQ_OK) return failed("Subtracting 30 from block 5", "tq_decrement", status);
     return done(value_text(dev));
   });
   CardImage image(*CardLayout::for_image_size(kImage1k));
@@ -173,9 +175,14 @@ int run_demo(Context& context, const ParsedArgs& args) {
       "Dump the card",
       [&] {
         const KeyChoice keys[] = {transport_key};
-        std::string action;
-        const int status = read_card(dev, keys, image, action);
-        if (status != TQ_OK) return failed(action, status);
+        const WalkStop stop = read_card(dev, keys, image);
+        if (stop.stopped()) {
+          StepResult result;
+          result.status = stop.status;
+          result.attempt = {"Dumping the card", ""};
+          result.detail = stop.sentence;
+          return result;
+        }
         int read = 0;
         for (const SectorState& sector : image.sectors) read += sector.done ? 1 : 0;
         return done(std::to_string(read) + " of " + std::to_string(image.sectors.size()) +
@@ -186,7 +193,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
     // The two sectors that the steps above touched, as `tqtool dump` shows them.
     CardImage shown = image;
     for (std::size_t sector = kSectorsShown; sector < shown.sectors.size(); ++sector) {
-      shown.sectors[sector] = SectorState{false, ""};
+      shown.sectors[sector] = SectorState{};
     }
     std::string table = image_table(shown);
     table = table.substr(0, table.find("Sector  2"));
@@ -202,7 +209,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
   std::uint8_t atr_length = 0;
   tour.step("Reset the contact card", [&] {
     const int status = tq_cpureset(dev, &atr_length, atr.data());
-    if (status != TQ_OK) return failed("Resetting the contact card", status);
+    if (status != TQ_OK) return failed("Resetting the contact card", "tq_cpureset", status);
     const auto view = std::span(atr).first(atr_length);
     return done("ATR " + format_hex(view, ' ') + " (" + atr_protocol(view) + ")");
   });
@@ -211,7 +218,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
     std::uint8_t length = 0;
     const int status =
         tq_cpuapdu(dev, kGetChallenge.size(), kGetChallenge.data(), &length, response.data());
-    if (status != TQ_OK) return failed("Sending GET CHALLENGE", status);
+    if (status != TQ_OK) return failed("Sending GET CHALLENGE", "tq_cpuapdu", status);
     const auto view = std::span(response).first(length);
     std::string text =
         "GET CHALLENGE " + format_hex(kGetChallenge, ' ') + " -> " + format_hex(view, ' ');
@@ -223,7 +230,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
   });
   tour.step("Power the contact card down", [&] {
     const int status = tq_cpudown(dev);
-    if (status != TQ_OK) return failed("Powering the contact card down", status);
+    if (status != TQ_OK) return failed("Powering the contact card down", "tq_cpudown", status);
     return done("");
   });
   if (tour.failures() > 0) {

@@ -1,14 +1,19 @@
 // The reader's own devices: info, beep, light, display, clock, eeprom.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <vector>
 
-#include "card_image.h"
 #include "clock_fields.h"
 #include "command_table.h"
+#include "display_text.h"
 #include "hex_input.h"
+#include "interrupt_exit.h"
 #include "progress_bar.h"
+#include "replace_file.h"
+#include "terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -18,6 +23,8 @@ constexpr int kUserAreaStart = 400;       // user address 0 is EEPROM address 40
 constexpr int kEepromEnd = 8191;          // address + count may reach this, not pass it
 constexpr int kEepromStep = 400;          // bytes per library call when a bar is shown
 constexpr std::size_t kStatusRoom = 256;  // the longest answer the link carries, and more
+constexpr int kBeepUnitMs = 10;           // the buzzer's time counts in 10 ms units
+constexpr int kQuietBeepMs = 1000;        // longer beeps say that the tool is waiting
 
 std::string eeprom_lines(int first_address, std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -58,7 +65,9 @@ int eeprom_transfer(Context& context, bool absolute, int address, std::vector<st
     }
     if (status != TQ_OK) {
       if (bar) bar->finish();
-      return context.fail(action, status,
+      const char* call = write ? (absolute ? "swr_alleeprom" : "tq_swr_eeprom")
+                               : (absolute ? "srd_alleeprom" : "tq_srd_eeprom");
+      return context.fail({action, call}, status,
                           status == TQ_ERR_PARAM
                               ? "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
                                 "to 8190)."
@@ -74,11 +83,12 @@ int eeprom_read(Context& context, const ParsedArgs& args, bool absolute, int add
   const auto count = parse_integer(args.operands[2], 1, kEepromEnd);
   if (!count) return context.usage("COUNT must be from 1 to 8191");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*count));
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   if (const int code = eeprom_transfer(context, absolute, address, bytes, false); code != kExitOk) {
     return code;
   }
   if (const auto output = args.value("output")) {
-    if (std::string error = save_file(*output, bytes); !error.empty()) {
+    if (std::string error = replace_file(*output, bytes); !error.empty()) {
       return context.fail_text(error);
     }
   }
@@ -101,17 +111,22 @@ int eeprom_write(Context& context, const ParsedArgs& args, bool absolute, int ad
   if (const auto input = args.value("input")) {
     if (args.operands.size() != 2) return context.usage("eeprom write -i FILE takes only ADDRESS");
     std::ifstream file(*input, std::ios::binary);
-    if (!file) return context.fail_text("Cannot open " + *input + ".");
+    if (!file) return context.usage("cannot open " + *input + ": " + std::strerror(errno));
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return context.usage("cannot read " + *input);
   } else {
     if (args.operands.size() != 3) return context.usage("eeprom write needs ADDRESS and HEX");
     auto parsed = parse_hex(args.operands[2]);
-    if (!parsed) return context.usage("the data must be hex bytes");
+    if (!parsed) {
+      return context.usage("the data " + args.operands[2] +
+                           " is not hex bytes: " + hex_fault(args.operands[2]));
+    }
     bytes = std::move(*parsed);
   }
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kEepromEnd)) {
     return context.usage("eeprom write takes 1 to 8191 bytes");
   }
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   if (const int code = eeprom_transfer(context, absolute, address, bytes, true); code != kExitOk) {
     return code;
   }
@@ -152,15 +167,43 @@ int read_status(std::int32_t dev, std::vector<std::uint8_t>& status) {
   return TQ_OK;
 }
 
+// Sounds the buzzer and waits with the library until the beep is over. A
+// beep longer than a second says so on a terminal; Ctrl-C ends the program
+// then, since the library's wait cannot be cut short.
+int sound_buzzer(std::int32_t dev, std::uint16_t units) {
+  const bool shown = units * kBeepUnitMs > kQuietBeepMs && is_terminal(StandardStream::kError);
+  if (shown) {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "tqtool: beeping for %.2f s; waiting until it ends (Ctrl-C stops waiting)...",
+                  units * kBeepUnitMs / 1000.0);
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+  }
+  const InterruptExit on_interrupt(
+      std::string(shown ? "\n" : "") +
+      "tqtool: Interrupted while the reader beeps: the port is closed as the program ends, and "
+      "the reader ends the beep on its own.");
+  const int status = tq_beep(dev, units);
+  if (shown) std::fputs(status == TQ_OK ? " done.\n" : "\n", stderr);
+  return status;
+}
+
 }  // namespace
 
-int run_info(Context& context, const ParsedArgs&) {
+int run_info(Context& context, const ParsedArgs& args) {
+  if (!args.operands.empty()) return context.usage("info takes no operands");
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   std::vector<std::uint8_t> status;
   const int status_result = read_status(context.dev, status);
-  if (status_result != TQ_OK) return context.fail("Reading the reader's status", status_result);
+  if (status_result != TQ_OK) {
+    return context.fail({"Reading the reader's status", "tq_get_status"}, status_result);
+  }
   ClockBytes clock{};
   const int clock_result = tq_gettime(context.dev, clock.data());
-  if (clock_result != TQ_OK) return context.fail("Reading the reader's clock", clock_result);
+  if (clock_result != TQ_OK) {
+    return context.fail({"Reading the reader's clock", "tq_gettime"}, clock_result);
+  }
   const std::span<const std::uint8_t> shown(status);
   const std::string link = context.options.rs485_address
                                ? "RS-485, station " + std::to_string(*context.options.rs485_address)
@@ -198,8 +241,9 @@ int run_beep(Context& context, const ParsedArgs& args) {
     milliseconds = *given;
   }
   const auto units = static_cast<std::uint16_t>((milliseconds + 9) / 10);
-  const int status = tq_beep(context.dev, units);
-  if (status != TQ_OK) return context.fail("Sounding the buzzer", status);
+  if (const int code = context.open_reader(); code != kExitOk) return code;
+  const int status = sound_buzzer(context.dev, units);
+  if (status != TQ_OK) return context.fail({"Sounding the buzzer", "tq_beep"}, status);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true}, {"milliseconds", units * 10}}));
   } else {
@@ -212,9 +256,12 @@ int run_light(Context& context, const ParsedArgs& args) {
   const std::string state = args.operands.size() == 1 ? args.operands[0] : "";
   const bool on = state == "on" || state == "1";
   if (!on && state != "off" && state != "0") return context.usage("light takes on or off");
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   const int status = tq_light(context.dev, on ? 1 : 0);
-  if (status != TQ_OK)
-    return context.fail(on ? "Switching the light on" : "Switching the light off", status);
+  if (status != TQ_OK) {
+    return context.fail({on ? "Switching the light on" : "Switching the light off", "tq_light"},
+                        status);
+  }
   if (context.json()) {
     context.print_json(Json::object({{"ok", true}, {"light", on}}));
   } else {
@@ -228,20 +275,36 @@ int run_display(Context& context, const ParsedArgs& args) {
     return context.usage("display takes one text (or --position P HEX)");
   int status = 0;
   std::string shown = args.operands[0];
+  const char* call = "tq_disp_str";
   if (const auto position_text = args.value("position")) {
-    const auto position = parse_integer(*position_text, 1, 8);
+    const auto position = parse_integer(*position_text, 1, kDisplayDigits);
+    if (!position) return context.usage("--position takes 1 to 8, not " + *position_text);
     const auto codes = parse_hex(args.operands[0]);
-    if (!position || !codes) return context.usage("--position takes 1 to 8, and HEX the codes");
+    if (!codes) {
+      return context.usage("the display codes " + args.operands[0] +
+                           " are not hex bytes: " + hex_fault(args.operands[0]));
+    }
+    if (*position + codes->size() > kDisplayDigits + 1) {
+      return context.usage(std::to_string(codes->size()) + " codes from position " +
+                           std::to_string(*position) + " run past position 8");
+    }
+    if (const int code = context.open_reader(); code != kExitOk) return code;
+    call = "tq_high_disp";
     status = tq_high_disp(context.dev, static_cast<std::uint8_t>(*position),
                           static_cast<std::uint8_t>(codes->size()), codes->data());
   } else {
+    if (const std::string fault = display_text_fault(shown); !fault.empty()) {
+      return context.usage("the display cannot show " + shown + ": " + fault +
+                           " (it shows up to eight hex digits, each with an optional point)");
+    }
+    if (const int code = context.open_reader(); code != kExitOk) return code;
     // The library upper-cases the text in its caller's buffer.
     std::vector<char> text(shown.begin(), shown.end());
     text.push_back('\0');
     status = tq_disp_str(context.dev, text.data());
     shown = text.data();
   }
-  if (status != TQ_OK) return context.fail("Showing " + shown + " on the display", status);
+  if (status != TQ_OK) return context.fail({"Showing " + shown + " on the display", call}, status);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true}, {"display", shown}}));
   } else {
@@ -254,8 +317,9 @@ int run_clock(Context& context, const ParsedArgs& args) {
   const std::string what = args.operands.empty() ? "get" : args.operands[0];
   ClockBytes clock{};
   if (what == "get" && args.operands.size() <= 1) {
+    if (const int code = context.open_reader(); code != kExitOk) return code;
     const int status = tq_gettime(context.dev, clock.data());
-    if (status != TQ_OK) return context.fail("Reading the clock", status);
+    if (status != TQ_OK) return context.fail({"Reading the clock", "tq_gettime"}, status);
     return print_clock(context, clock, "");
   }
   if (what == "set" && args.operands.size() == 2) {
@@ -270,8 +334,11 @@ int run_clock(Context& context, const ParsedArgs& args) {
   } else {
     return context.usage("clock takes get, set YYMMDDhhmmss or now");
   }
+  if (const int code = context.open_reader(); code != kExitOk) return code;
   const int status = tq_settime(context.dev, clock.data());
-  if (status != TQ_OK) return context.fail("Setting the clock to " + clock_text(clock), status);
+  if (status != TQ_OK) {
+    return context.fail({"Setting the clock to " + clock_text(clock), "tq_settime"}, status);
+  }
   return print_clock(context, clock, "Clock set to ");
 }
 

@@ -1,45 +1,79 @@
 // Whole cards: dump and restore, sector by sector or in one transfer.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "card_access.h"
 #include "card_dump.h"
 #include "card_image.h"
 #include "card_restore.h"
 #include "command_table.h"
+#include "dump_companion.h"
 #include "progress_bar.h"
+#include "replace_file.h"
+#include "restore_check.h"
+#include "sector_list.h"
+#include "sector_session.h"
+#include "terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
 namespace {
 
-std::string sector_list(const std::vector<int>& sectors) {
-  std::string text;
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    if (i > 0) text += i + 1 == sectors.size() ? " and " : ", ";
-    text += std::to_string(sectors[i]);
-  }
-  return text;
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return count == 1 ? one : many;
 }
 
-std::vector<int> failed_sectors(const CardImage& image) {
-  std::vector<int> failed;
-  for (std::size_t i = 0; i < image.sectors.size(); ++i) {
-    if (!image.sectors[i].done) failed.push_back(static_cast<int>(i));
-  }
-  return failed;
+// "Sector 2" or "Sectors 2, 5 and 7 to 9" ("sector 2" ... inside a sentence).
+std::string sectors_text(const std::vector<int>& sectors, bool capital = true) {
+  return plural(sectors.size(), capital ? "Sector " : "sector ",
+                capital ? "Sectors " : "sectors ") +
+         sector_ranges(sectors);
 }
+
+// Sectors grouped by the reason given for each, in the order of first
+// appearance, so that sixteen sectors refused for one reason make one line.
+std::vector<std::pair<std::string, std::vector<int>>> by_reason(
+    const std::vector<int>& sectors, const std::function<const std::string&(int)>& reason_of) {
+  std::vector<std::pair<std::string, std::vector<int>>> groups;
+  for (int sector : sectors) {
+    const std::string& reason = reason_of(sector);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& entry) { return entry.first == reason; });
+    if (group == groups.end()) {
+      groups.emplace_back(reason, std::vector<int>{});
+      group = groups.end() - 1;
+    }
+    group->second.push_back(sector);
+  }
+  return groups;
+}
+
+Json sector_array(const std::vector<int>& sectors) {
+  Json array = Json::array();
+  for (int sector : sectors) array.push(sector);
+  return array;
+}
+
+// ---- dump ----
+
+struct DumpRequest {
+  std::optional<std::string> output;
+  std::string format;
+  bool partial = false;
+  std::optional<std::size_t> size;
+  bool bulk = false;
+};
 
 int dump_bulk(Context& context, CardImage& image) {
-  if (image.layout.image_size() != kImage1k) {
-    return context.usage("the whole-image transfer carries 1024 bytes: a 1K card only");
-  }
   ProgressBar bar("dump", 1, "transfer");
   const int status = tq_read_all(context.dev, image.bytes.data());
   if (status == TQ_OK) bar.update(1);
   bar.finish();
-  if (status != TQ_OK) return context.fail("Reading the card image in one transfer", status);
+  if (status != TQ_OK) {
+    return context.fail({"Reading the card image in one transfer", "tq_read_all"}, status);
+  }
   for (SectorState& state : image.sectors) {
     state.done = true;
     state.note = "whole-image transfer";
@@ -47,157 +81,357 @@ int dump_bulk(Context& context, CardImage& image) {
   return kExitOk;
 }
 
-int write_dump(Context& context, const CardImage& image, const std::string& format,
-               const std::optional<std::string>& output) {
-  std::string text;
-  if (format == "table") text = image_table(image);
-  if (format == "json") text = image_json(image).dump() + "\n";
-  if (!output) {
-    if (format == "raw") {
-      if (isatty(STDOUT_FILENO) == 1) {
-        return context.usage("a raw image is binary: give -o FILE, or redirect standard output");
-      }
-      std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout);
-    } else {
-      context.print(text);
-    }
+std::string image_text(const CardImage& image, const std::string& format) {
+  if (format == "table") return image_table(image);
+  if (format == "json") return image_json(image).dump() + "\n";
+  return {};
+}
+
+// Writes the image to its file. A raw image that lacks sectors gets its
+// companion first, so that at no moment does the file stand there with zeros
+// that nothing marks as missing; a complete one replaces a companion left by
+// an earlier partial dump of the same name.
+std::string save_dump(const CardImage& image, const CardIdentity& card, const std::string& format,
+                      const std::string& output, bool complete) {
+  if (format != "raw") {
+    const std::string text = image_text(image, format);
+    return replace_file(output,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  const auto companion = companion_path(output);
+  const std::string text = companion_text(image, card);
+  const std::span<const std::uint8_t> companion_bytes(
+      reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (!complete) {
+    if (std::string error = replace_file(companion, companion_bytes); !error.empty()) return error;
+  }
+  if (std::string error = replace_file(output, image.bytes); !error.empty()) return error;
+  if (complete && companion_exists(output)) return replace_file(companion, companion_bytes);
+  return {};
+}
+
+int print_dump_to_stdout(Context& context, const CardImage& image, const std::string& format) {
+  if (format != "raw") {
+    context.print(image_text(image, format));
     return kExitOk;
   }
-  const std::vector<std::uint8_t> bytes =
-      format == "raw" ? image.bytes : std::vector<std::uint8_t>(text.begin(), text.end());
-  if (std::string error = save_file(*output, bytes); !error.empty()) {
-    return context.fail_text(error);
-  }
+  std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout);
   return kExitOk;
+}
+
+std::optional<DumpRequest> dump_request(Context& context, const ParsedArgs& args, int& code) {
+  DumpRequest request;
+  if (!args.operands.empty()) {
+    code = context.usage("dump takes no operands (the file goes after -o)");
+    return std::nullopt;
+  }
+  request.output = args.value("output");
+  request.format =
+      args.value("format").value_or(request.output ? "raw" : (context.json() ? "json" : "table"));
+  if (request.format != "raw" && request.format != "table" && request.format != "json") {
+    code = context.usage("--format is raw, table or json");
+    return std::nullopt;
+  }
+  request.partial = args.has("partial");
+  if (request.partial && !request.output) {
+    code = context.usage("--partial goes with -o FILE");
+    return std::nullopt;
+  }
+  if (!request.output && request.format == "raw" && is_terminal(StandardStream::kOutput)) {
+    code = context.usage("a raw image is binary: give -o FILE, or redirect standard output");
+    return std::nullopt;
+  }
+  if (const auto given = args.value("size")) {
+    if (*given != "1k" && *given != "4k") {
+      code = context.usage("--size is 1k or 4k");
+      return std::nullopt;
+    }
+    request.size = *given == "4k" ? kImage4k : kImage1k;
+  }
+  request.bulk = args.has("bulk");
+  if (request.bulk && request.size == kImage4k) {
+    code = context.usage("the whole-image transfer carries 1024 bytes: a 1K card only");
+    return std::nullopt;
+  }
+  return request;
+}
+
+// What went missing, on standard error: where the walk stopped and which
+// sectors the card refused.
+void report_missing(Context& context, const CardImage& image, const WalkStop& stop) {
+  std::vector<int> refused;
+  std::vector<int> not_reached;
+  for (int sector = 0; sector < image.layout.sector_count(); ++sector) {
+    if (image.sectors[static_cast<std::size_t>(sector)].done) continue;
+    (stop.stopped() && sector >= stop.sector ? not_reached : refused).push_back(sector);
+  }
+  if (!refused.empty()) {
+    context.tell(sectors_text(refused) + " could not be read: " +
+                 image.sectors[static_cast<std::size_t>(refused.front())].note);
+  }
+  if (!not_reached.empty()) {
+    context.tell("The dump stopped at sector " + std::to_string(stop.sector) + ", so " +
+                 plural(not_reached.size(), "sector ", "sectors ") + sector_ranges(not_reached) +
+                 plural(not_reached.size(), " was", " were") + " not read: " + stop.sentence);
+  }
 }
 
 }  // namespace
 
 int run_dump(Context& context, const ParsedArgs& args) {
-  if (!args.operands.empty())
-    return context.usage("dump takes no operands (the file goes after -o)");
-  const auto output = args.value("output");
-  const std::string format =
-      args.value("format").value_or(output ? "raw" : (context.json() ? "json" : "table"));
-  if (format != "raw" && format != "table" && format != "json") {
-    return context.usage("--format is raw, table or json");
-  }
-  std::string error;
-  const auto keys = keys_from_options(args, error);
-  if (!keys) return context.usage(error);
-  std::uint16_t type = 0;
-  int status = request_card(context.dev, type);
-  if (status != TQ_OK) return context.fail("Looking for a card in the field", status);
-  std::size_t size = type == kTypeClassic4k ? kImage4k : kImage1k;
-  if (const auto given = args.value("size")) {
-    if (*given != "1k" && *given != "4k") return context.usage("--size is 1k or 4k");
-    size = *given == "4k" ? kImage4k : kImage1k;
+  int code = kExitOk;
+  const auto request = dump_request(context, args, code);
+  if (!request) return code;
+  const auto keys = key_options(context, args, code);
+  if (!keys) return code;
+  if (code = context.open_reader(); code != kExitOk) return code;
+
+  CardIdentity card;
+  const CallResult found = find_card(context.dev, card);
+  if (!found.ok())
+    return context.fail({"Looking for a card in the field", found.call}, found.status);
+  const auto card_layout = layout_of_type(card.type);
+  const std::size_t size =
+      request->size.value_or(card.type == kTypeClassic4k ? kImage4k : kImage1k);
+  if (card_layout && size > card_layout->image_size()) {
+    return context.fail_text("--size 4k asks for 4096 bytes, but the card in the field is " +
+                             card_size_text(card.type, *card_layout) + ". Nothing was read.");
   }
   CardImage image(*CardLayout::for_image_size(size));
-  if (args.has("bulk")) {
-    if (const int code = dump_bulk(context, image); code != kExitOk) return code;
+  if (request->bulk && size != kImage1k) {
+    return context.fail_text(
+        "The whole-image transfer carries 1024 bytes, but the card in the "
+        "field holds 4096. Nothing was read.");
+  }
+  WalkStop stop;
+  if (request->bulk) {
+    if (code = dump_bulk(context, image); code != kExitOk) return code;
   } else {
-    std::string action;
-    status = read_card(context.dev, *keys, image, action);
-    if (status != TQ_OK) return context.fail(action, status);
+    stop = read_card(context.dev, *keys, image);
   }
-  const bool json_summary = context.json() && output.has_value();
-  if (const int code = write_dump(context, image, format, output); code != kExitOk) return code;
-  const std::vector<int> failed = failed_sectors(image);
-  const int read = image.layout.sector_count() - static_cast<int>(failed.size());
-  if (json_summary) {
-    Json failures = Json::array();
-    for (int sector : failed) failures.push(sector);
-    context.print_json(Json::object({{"ok", failed.empty()},
-                                     {"file", *output},
-                                     {"format", format},
-                                     {"size", image.layout.image_size()},
-                                     {"sectors_read", read},
-                                     {"failed_sectors", std::move(failures)}}));
-  } else if (output && !context.json()) {
-    context.print("Dumped " + std::to_string(read) + " of " +
-                  std::to_string(image.layout.sector_count()) + " sectors (" +
-                  std::to_string(image.layout.image_size()) + " bytes) to " + *output + ".\n");
+  std::vector<int> missing;
+  for (std::size_t i = 0; i < image.sectors.size(); ++i) {
+    if (!image.sectors[i].done) missing.push_back(static_cast<int>(i));
   }
-  if (!failed.empty()) {
-    const std::string sentence = "Sector" + std::string(failed.size() > 1 ? "s " : " ") +
-                                 sector_list(failed) + " could not be read; " +
-                                 (failed.size() > 1 ? "their" : "its") +
-                                 " blocks are zeros in the image. " +
-                                 image.sectors[static_cast<std::size_t>(failed[0])].note;
-    std::fflush(stdout);
-    std::fprintf(stderr, "tqtool: %s\n", sentence.c_str());
+  const bool complete = missing.empty();
+  const int read = image.layout.sector_count() - static_cast<int>(missing.size());
+  if (!request->output) {
+    print_dump_to_stdout(context, image, request->format);
+    if (complete) return kExitOk;
+    report_missing(context, image, stop);
+    context.tell("The sectors that were not read are zeros in the image.");
     return kExitFailed;
+  }
+  const std::string& output = *request->output;
+  const bool written = complete || request->partial;
+  if (written) {
+    if (std::string error = save_dump(image, card, request->format, output, complete);
+        !error.empty()) {
+      return context.fail_text(error);
+    }
+  }
+  const bool companion = written && !complete && request->format == "raw";
+  const std::string companion_name = companion_path(output).string();
+  if (context.json()) {
+    Json json = Json::object({{"ok", complete},
+                              {"file", output},
+                              {"written", written},
+                              {"format", request->format},
+                              {"size", image.layout.image_size()},
+                              {"sectors_read", read},
+                              {"failed_sectors", sector_array(missing)}});
+    json.set("companion", companion ? Json(companion_name) : Json());
+    json.set("stopped_at", stop.stopped() ? Json(stop.sector) : Json());
+    context.print_json(json);
+  } else if (written) {
+    context.print(
+        "Dumped " + std::to_string(read) + " of " + std::to_string(image.layout.sector_count()) +
+        " sectors (" + std::to_string(image.layout.image_size()) + " bytes) to " + output +
+        (companion ? "; " + companion_name + " lists the sectors that are missing" : "") + ".\n");
+  }
+  if (complete) return kExitOk;
+  report_missing(context, image, stop);
+  if (!written) {
+    context.tell("Nothing was written to " + output +
+                 ": it keeps what it held. --partial writes "
+                 "the " +
+                 std::to_string(read) + " sectors that were read" +
+                 (request->format == "raw"
+                      ? ", with " + companion_name + " listing the missing ones."
+                      : "."));
+  } else if (companion) {
+    context.tell(sectors_text(missing) + plural(missing.size(), " is", " are") +
+                 " zeros in the image and missing in " + companion_name + ".");
+  }
+  return kExitFailed;
+}
+
+// ---- restore ----
+
+namespace {
+
+const char* state_name(RestoreState state) {
+  switch (state) {
+    case RestoreState::kRestored:
+      return "restored";
+    case RestoreState::kLeftAlone:
+      return "left_alone";
+    case RestoreState::kFailed:
+      return "not_restored";
+    case RestoreState::kNotReached:
+      return "not_reached";
+  }
+  return "";
+}
+
+std::vector<int> sectors_in(const RestoreOutcome& outcome, RestoreState state) {
+  std::vector<int> sectors;
+  for (std::size_t i = 0; i < outcome.sectors.size(); ++i) {
+    if (outcome.sectors[i].state == state) sectors.push_back(static_cast<int>(i));
+  }
+  return sectors;
+}
+
+int restore_bulk(Context& context, const CardImage& image, const std::string& path) {
+  ProgressBar bar("restore", 1, "transfer");
+  const int status = tq_write_all(context.dev, image.bytes.data());
+  if (status == TQ_OK) bar.update(1);
+  bar.finish();
+  if (status != TQ_OK) {
+    return context.fail({"Writing the card image in one transfer", "tq_write_all"}, status);
+  }
+  if (context.json()) {
+    context.print_json(Json::object({{"ok", true}, {"file", path}, {"bulk", true}}));
+  } else {
+    context.print("Restored " + path + " in one whole-image transfer.\n");
   }
   return kExitOk;
 }
 
+// The restore's report: a summary and the restored sectors on standard
+// output, and every sector that was not restored, with the reason, on
+// standard error.
+int report_restore(Context& context, const RestoreOutcome& outcome, const std::string& path) {
+  const std::vector<int> restored = sectors_in(outcome, RestoreState::kRestored);
+  const std::vector<int> left_alone = sectors_in(outcome, RestoreState::kLeftAlone);
+  const std::vector<int> failed = sectors_in(outcome, RestoreState::kFailed);
+  const std::vector<int> not_reached = sectors_in(outcome, RestoreState::kNotReached);
+  const bool ok = failed.empty() && not_reached.empty();
+  if (context.json()) {
+    Json sectors = Json::array();
+    for (std::size_t i = 0; i < outcome.sectors.size(); ++i) {
+      const SectorRestore& sector = outcome.sectors[i];
+      sectors.push(Json::object({{"sector", static_cast<int>(i)},
+                                 {"state", state_name(sector.state)},
+                                 {"ok", sector.state == RestoreState::kRestored},
+                                 {"blocks_written", sector.blocks_written},
+                                 {"note", sector.note}}));
+    }
+    std::vector<int> not_restored = failed;
+    not_restored.insert(not_restored.end(), not_reached.begin(), not_reached.end());
+    Json json = Json::object({{"ok", ok},
+                              {"file", path},
+                              {"blocks_written", outcome.blocks_written},
+                              {"restored", sector_array(restored)},
+                              {"left_alone", sector_array(left_alone)},
+                              {"not_restored", sector_array(not_restored)}});
+    json.set("stopped_at", outcome.stop.stopped() ? Json(outcome.stop.sector) : Json());
+    if (outcome.stop.stopped()) json.set("message", outcome.stop.sentence);
+    json.set("sectors", std::move(sectors));
+    context.print_json(json);
+  } else {
+    context.print("Restored " + std::to_string(restored.size()) + " of " +
+                  std::to_string(outcome.sectors.size()) + " sectors from " + path + " (" +
+                  std::to_string(outcome.blocks_written) + " blocks written).\n");
+    if (!ok || !left_alone.empty()) {
+      context.print(restored.empty()
+                        ? std::string("No sector was restored.\n")
+                        : "Restored: " + plural(restored.size(), "sector ", "sectors ") +
+                              sector_ranges(restored) + ".\n");
+    }
+  }
+  const auto note_of = [&](int sector) -> const std::string& {
+    return outcome.sectors[static_cast<std::size_t>(sector)].note;
+  };
+  for (const auto& [reason, sectors] : by_reason(left_alone, note_of)) {
+    context.tell(sectors_text(sectors) + plural(sectors.size(), " was", " were") +
+                 " left alone (--skip-bad): " + reason + ".");
+  }
+  for (int sector : failed) {
+    const SectorRestore& restore = outcome.sectors[static_cast<std::size_t>(sector)];
+    const std::string written =
+        restore.blocks_written == 0
+            ? std::string("nothing of it was written")
+            : std::to_string(restore.blocks_written) + " of its blocks " +
+                  plural(static_cast<std::size_t>(restore.blocks_written), "was", "were") +
+                  " written";
+    context.tell("Sector " + std::to_string(sector) + " was not restored (" + written +
+                 "): " + restore.note);
+  }
+  if (!not_reached.empty()) {
+    context.tell(sectors_text(not_reached) + plural(not_reached.size(), " was", " were") +
+                 " not written: the restore stopped at sector " +
+                 std::to_string(outcome.stop.sector) + ". " + outcome.stop.sentence);
+  }
+  return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
 int run_restore(Context& context, const ParsedArgs& args) {
   if (args.operands.size() != 1) return context.usage("restore takes one image FILE");
   const std::string& path = args.operands[0];
+  int code = kExitOk;
+  const auto given_keys = key_options(context, args, code);
+  if (!given_keys) return code;
   const LoadedImage loaded = load_image_file(path);
-  if (!loaded.error.empty()) return context.fail_text(loaded.error);
+  if (!loaded.error.empty()) return context.usage(loaded.error);
   CardImage image(*CardLayout::for_image_size(loaded.bytes.size()));
   image.bytes = loaded.bytes;
-  std::string error;
-  const auto given_keys = keys_from_options(args, error);
-  if (!given_keys) return context.usage(error);
+  const CompanionLoad companion = load_companion(path, image.bytes);
+  if (!companion.error.empty()) return context.usage(companion.error);
+  const bool bulk = args.has("bulk");
+  if (bulk && image.layout.image_size() != kImage1k) {
+    return context.usage("the whole-image transfer carries 1024 bytes: a 1K image only");
+  }
 
+  // Every sector is checked before anything goes to the card.
+  const std::vector<SectorCheck> checks =
+      check_image(image, companion.companion ? &*companion.companion : nullptr);
+  std::vector<int> bad;
+  for (const SectorCheck& check : checks) {
+    if (!check.ok) bad.push_back(check.sector);
+  }
+  if (!bad.empty() && (bulk || !args.has("skip-bad"))) {
+    const auto reason_of = [&](int sector) -> const std::string& {
+      return checks[static_cast<std::size_t>(sector)].reason;
+    };
+    for (const auto& [reason, sectors] : by_reason(bad, reason_of)) {
+      context.tell(path + ": " + sectors_text(sectors, false) + " cannot be restored: " + reason +
+                   ".");
+    }
+    return context.usage(
+        path + " holds " + plural(bad.size(), "a sector", "sectors") +
+        " that cannot be restored (" + sector_ranges(bad) + "). Nothing was written. " +
+        (bulk ? std::string("The whole-image transfer cannot leave sectors alone.")
+              : "--skip-bad restores the other sectors and leaves " +
+                    plural(bad.size(), "this one", "these") + " alone on the card."));
+  }
+
+  if (code = context.open_reader(); code != kExitOk) return code;
   std::uint16_t type = 0;
-  int status = request_card(context.dev, type);
-  if (status != TQ_OK) return context.fail("Looking for a card in the field", status);
+  const CallResult requested = request_card(context.dev, type);
+  if (!requested.ok()) {
+    return context.fail({"Looking for a card in the field", requested.call}, requested.status);
+  }
   if (image.layout.image_size() == kImage4k && type != kTypeClassic4k) {
     return context.fail_text(path + " holds a 4K card, but the card in the field is " +
                              card_type_name(type) + ". Nothing was written.");
   }
-  if (args.has("bulk")) {
-    if (image.layout.image_size() != kImage1k) {
-      return context.usage("the whole-image transfer carries 1024 bytes: a 1K image only");
-    }
-    ProgressBar bar("restore", 1, "transfer");
-    status = tq_write_all(context.dev, image.bytes.data());
-    if (status == TQ_OK) bar.update(1);
-    bar.finish();
-    if (status != TQ_OK) return context.fail("Writing the card image in one transfer", status);
-    if (context.json()) {
-      context.print_json(Json::object({{"ok", true}, {"file", path}, {"bulk", true}}));
-    } else {
-      context.print("Restored " + path + " in one whole-image transfer.\n");
-    }
-    return kExitOk;
-  }
-
+  if (bulk) return restore_bulk(context, image, path);
   const RestoreChoices choices{args.has("skip-trailers"), args.has("block0")};
-  int blocks_written = 0;
-  std::string action;
-  status = write_card(context.dev, *given_keys, choices, image, blocks_written, action);
-  if (status != TQ_OK) return context.fail(action, status);
-  const std::vector<int> failed = failed_sectors(image);
-  if (context.json()) {
-    Json sectors = Json::array();
-    for (std::size_t i = 0; i < image.sectors.size(); ++i) {
-      sectors.push(Json::object({{"sector", static_cast<int>(i)},
-                                 {"ok", image.sectors[i].done},
-                                 {"note", image.sectors[i].note}}));
-    }
-    context.print_json(Json::object({{"ok", failed.empty()},
-                                     {"file", path},
-                                     {"blocks_written", blocks_written},
-                                     {"sectors", std::move(sectors)}}));
-  } else {
-    context.print("Restored " +
-                  std::to_string(image.layout.sector_count() - static_cast<int>(failed.size())) +
-                  " of " + std::to_string(image.layout.sector_count()) + " sectors from " + path +
-                  " (" + std::to_string(blocks_written) + " blocks written).\n");
-  }
-  if (!failed.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tqtool: Sector%s %s could not be written: %s\n",
-                 failed.size() > 1 ? "s" : "", sector_list(failed).c_str(),
-                 image.sectors[static_cast<std::size_t>(failed[0])].note.c_str());
-    return kExitFailed;
-  }
-  return kExitOk;
+  const RestoreOutcome outcome = write_card(context.dev, *given_keys, choices, image, checks);
+  return report_restore(context, outcome, path);
 }
 
 }  // namespace tqtool

@@ -50,9 +50,11 @@ int decode_trailer(Context& context, std::span<const std::string> words) {
     const auto bytes = parse_hex(text);
     const auto decoded = bytes ? trailer_parts(*bytes) : std::nullopt;
     if (!decoded) {
-      return context.usage(
-          "decode trailer takes 3 access bytes, 4 (with the user byte) or a 16-byte trailer in "
-          "hex, or four access codes 0-7");
+      const std::string fault =
+          bytes ? "they are " + std::to_string(bytes->size()) + " bytes" : hex_fault(text);
+      return context.usage("the bytes " + text + " cannot be decoded: " + fault +
+                           "; decode trailer takes 3 access bytes, 4 (with the user byte) or a "
+                           "16-byte trailer in hex, or four access codes 0-7");
     }
     parts = *decoded;
   }
@@ -61,7 +63,9 @@ int decode_trailer(Context& context, std::span<const std::string> words) {
   } else {
     context.print(heading + trailer_report(parts));
   }
-  return kExitOk;
+  // Bytes that contradict themselves are decoded all the same, but are no
+  // trailer a card takes: the exit code says so.
+  return decode_access(parts.access).consistent() ? kExitOk : kExitFailed;
 }
 
 int decode_value(Context& context, std::span<const std::string> words) {
@@ -78,7 +82,10 @@ int decode_value(Context& context, std::span<const std::string> words) {
     std::string text;
     for (const std::string& word : words) text += word;
     const auto bytes = parse_hex_exact(text, block.size());
-    if (!bytes) return context.usage("decode value takes a 16-byte block as 32 hex digits");
+    if (!bytes) {
+      return context.usage("the block " + text +
+                           " is not 16 bytes of hex (32 digits): " + hex_fault(text, block.size()));
+    }
     std::copy(bytes->begin(), bytes->end(), block.begin());
   }
   if (context.json()) {
@@ -98,7 +105,12 @@ int run_des(Context& context, const ParsedArgs& args) {
   }
   const auto key = parse_hex_exact(words[1], kDesBlock);
   const auto data = parse_hex_exact(words[2], kDesBlock);
-  if (!key || !data) return context.usage("the key and the block are 8 bytes each (16 hex digits)");
+  if (!key || !data) {
+    const bool key_wrong = !key;
+    const std::string& text = key_wrong ? words[1] : words[2];
+    return context.usage(std::string("the ") + (key_wrong ? "key " : "block ") + text +
+                         " is not 8 bytes of hex (16 digits): " + hex_fault(text, kDesBlock));
+  }
   // The library reads 16 characters of each text and upper-cases them in
   // place; its result is 16 characters without a NUL.
   std::array<char, 2 * kDesBlock + 1> key_text{};
@@ -110,7 +122,7 @@ int run_des(Context& context, const ParsedArgs& args) {
   std::memcpy(data_text.data(), data_hex.data(), 2 * kDesBlock);
   const bool encrypt = words[0] == "encrypt";
   const int status = tqdeshex(key_text.data(), data_text.data(), result.data(), encrypt ? 1 : 0);
-  if (status != TQ_OK) return context.fail("DES " + words[0], status);
+  if (status != TQ_OK) return context.fail({"DES " + words[0], "tqdeshex"}, status);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true},
                                      {"operation", words[0]},

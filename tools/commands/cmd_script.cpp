@@ -1,4 +1,6 @@
 // script: tqtool commands from a file, one per line, on one open reader.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -41,24 +43,26 @@ int run_script(Context& context, const ParsedArgs& args) {
   const std::string name = args.operands.empty() ? "-" : args.operands[0];
   if (name != "-") {
     file.open(name);
-    if (!file) return context.fail_text("Cannot open " + name + ".");
+    if (!file) return context.usage("cannot open the script " + name + ": " + std::strerror(errno));
     input = &file;
   }
   const bool keep_going = args.has("keep-going");
   const bool json = context.options.json;
   int result = kExitOk;
   std::string line;
+  // Every message of a line's command names the script and the line.
+  context.script = name == "-" ? "standard input" : name;
   for (int number = 1; std::getline(*input, line); ++number) {
+    context.script_line = number;
     auto words = split_words(line);
-    const std::string where = name + " line " + std::to_string(number);
     if (!words) {
       context.command = "script";
-      result = context.usage(where + ": a quote is not closed");
+      result = context.usage("a quote is not closed");
     } else if (words->empty() || words->front().starts_with("#")) {
       continue;
     } else if (words->front() == "script") {
       context.command = "script";
-      result = context.usage(where + ": a script cannot run another script");
+      result = context.usage("a script cannot run another script");
     } else {
       context.options.json = json || take_json_flag(*words);
       PreparedCommand prepared;
@@ -68,8 +72,9 @@ int run_script(Context& context, const ParsedArgs& args) {
       if (code == kExitOk) continue;
       result = code;
     }
-    if (!keep_going) return result;
+    if (!keep_going) break;
   }
+  context.script_line = 0;
   return result;
 }
 

@@ -27,6 +27,7 @@ constexpr OptionSpec kDumpOptions[] = {
     {"format", 'f', "raw|table|json", "the form of the image (raw with -o, else table)"},
     {"size", '\0', "1k|4k", "the card's size (default: from the card's type)"},
     {"bulk", '\0', "", "read the 1024-byte image in one whole-image transfer"},
+    {"partial", '\0', "", "write the file even when sectors are missing (with FILE.json)"},
     TQTOOL_KEY_OPTIONS,
     {"help", 'h', "", "show this help"},
 };
@@ -35,11 +36,18 @@ constexpr OptionSpec kRestoreOptions[] = {
     {"skip-trailers", '\0', "", "leave the sector trailers (keys, access bits) as they are"},
     {"block0", '\0', "", "write block 0 too (only cards with a writable block 0 take it)"},
     {"bulk", '\0', "", "write the 1024-byte image in one whole-image transfer"},
+    {"skip-bad", '\0', "", "leave sectors that fail the image check alone, restore the rest"},
     TQTOOL_KEY_OPTIONS,
     {"help", 'h', "", "show this help"},
 };
 
 constexpr OptionSpec kBlockOptions[] = {
+    TQTOOL_KEY_OPTIONS,
+    {"help", 'h', "", "show this help"},
+};
+
+constexpr OptionSpec kValueOptions[] = {
+    {"force", '\0', "", "change the value even when it would leave its range"},
     TQTOOL_KEY_OPTIONS,
     {"help", 'h', "", "show this help"},
 };
@@ -99,40 +107,56 @@ const std::array kCommands{
     Command{"info", "", "probe the reader, show its status and clock",
             "Opens the reader (which probes it), then shows the port, the link, the reader's\n"
             "status bytes and its clock.\n",
-            kNoOptions, true, run_info},
+            kNoOptions, run_info},
     Command{"card", "[--halt]", "type and serial number of the card in the field",
             "Requests the card in the field (waking a halted card too), runs anticollision and\n"
             "selection, and shows the card's type and serial number.\n",
-            kCardOptions, true, run_card},
-    Command{"dump", "[-o FILE] [-f raw|table|json] [--size 1k|4k] [-k KEY]...",
+            kCardOptions, run_card},
+    Command{"dump", "[-o FILE [--partial]] [-f raw|table|json] [--size 1k|4k] [-k KEY]...",
             "read every sector of the card into an image",
             "Authenticates every sector with the given keys and reads all its blocks. With -o\n"
             "the image goes to FILE as the raw 1024- or 4096-byte image that Mifare tools\n"
             "share (the key that opened a sector is put into its trailer, since a card reads\n"
             "key A back as zeros); without it a hex table goes to standard output.\n"
-            "Sectors that no key opens are reported and left as zeros; the exit code is 1.\n",
-            kDumpOptions, true, run_dump},
-    Command{"restore", "FILE [--skip-trailers] [--block0] [-k KEY]...",
+            "FILE is written through a temporary file that replaces it only when complete,\n"
+            "so a failed dump leaves the old FILE as it was. When sectors cannot be read\n"
+            "(no key opens them, or the reader stops answering) nothing is written unless\n"
+            "--partial is given: then the sectors read go to FILE, the others as zeros, and\n"
+            "FILE.json (a Proxmark3-style JSON dump of the blocks read) says which are\n"
+            "missing, so that restore never takes the zeros for data. Missing sectors make\n"
+            "the exit code 1.\n",
+            kDumpOptions, run_dump},
+    Command{"restore", "FILE [--skip-bad] [--skip-trailers] [--block0] [-k KEY]...",
             "write a raw card image back to the card",
-            "Writes every sector of a 1024- or 4096-byte image to the card: the data blocks,\n"
-            "then the trailer. Each sector is opened with the given keys, then with the keys in\n"
-            "the image's own trailer. Block 0 is skipped unless --block0 is given. A trailer\n"
-            "whose access bytes contradict themselves is never written.\n",
-            kRestoreOptions, true, run_restore},
+            "Checks every sector of a 1024- or 4096-byte image before anything is written: its\n"
+            "trailer's access bytes must be consistent (a sector a dump could not read holds\n"
+            "zeros, which are not), and when FILE.json stands beside it, all its blocks must\n"
+            "be known there. If a sector fails, nothing is written (exit code 2) unless\n"
+            "--skip-bad is given, which leaves those sectors alone on the card. Then each\n"
+            "sector is opened with the given keys, then with the keys in the image's own\n"
+            "trailer, and its data blocks are written, then its trailer. Block 0 is skipped\n"
+            "unless --block0 is given. When the restore stops part way, it says which sectors\n"
+            "were restored and which were not.\n",
+            kRestoreOptions, run_restore},
     Command{"read", "BLOCK [-k KEY] [--key-type A|B|AB]", "read one 16-byte block",
             "Finds the card, authenticates the block's sector and reads the block.\n",
-            kBlockOptions, true, run_read},
+            kBlockOptions, run_read},
     Command{"write", "BLOCK HEX [--force] [-k KEY]", "write one 16-byte block",
             "Finds the card, authenticates the block's sector and writes the 16 bytes given\n"
             "as 32 hex digits. Sector trailers need --force and consistent access bytes.\n",
-            kWriteOptions, true, run_write},
-    Command{"value", "init|read|inc|dec BLOCK [AMOUNT] [-k KEY]", "value block operations",
+            kWriteOptions, run_write},
+    Command{"value", "init|read|inc|dec BLOCK [AMOUNT] [--force] [-k KEY]",
+            "value block operations",
             "  value init BLOCK VALUE   format BLOCK as a value block holding VALUE\n"
             "  value read BLOCK         read and check the value\n"
             "  value inc BLOCK AMOUNT   add AMOUNT (top up)\n"
             "  value dec BLOCK AMOUNT   subtract AMOUNT (debit)\n"
-            "Values are 32-bit; inc and dec show the value afterwards.\n",
-            kBlockOptions, true, run_value},
+            "Values are signed 32-bit numbers; inc and dec read the value first and refuse an\n"
+            "amount that would take it out of that range unless --force is given, and show\n"
+            "the value afterwards. A block that is not a value block is refused. On a card\n"
+            "with 16-bit value records (type 16) the value lives in block 4, holds 0 to\n"
+            "65535 and can only be debited.\n",
+            kValueOptions, run_value},
     Command{"trailer",
             "SECTOR --new-key-a HEX --new-key-b HEX [--codes C0,C1,C2,C3 | --access HEX]",
             "set a sector's keys and access conditions",
@@ -140,42 +164,44 @@ const std::array kCommands{
             "The access codes default to 0,0,0,1 (the transport configuration); see\n"
             "`tqtool decode trailer` for what each code allows. -k names the key that opens the\n"
             "sector now.\n",
-            kTrailerOptions, true, run_trailer},
+            kTrailerOptions, run_trailer},
     Command{"eeprom", "read ADDRESS COUNT [-o FILE] | write ADDRESS HEX|-i FILE [-a]",
             "read or write the reader's EEPROM",
             "Addresses are in the user area (address 0 is EEPROM address 400) unless\n"
             "--absolute is given. Large transfers show a progress bar on a terminal.\n",
-            kEepromOptions, true, run_eeprom},
+            kEepromOptions, run_eeprom},
     Command{"clock", "get | set YYMMDDhhmmss[WD] | now", "read or set the reader's clock",
             "  clock get                  show the clock\n"
             "  clock set YYMMDDhhmmss     set it (the weekday is computed when not given)\n"
             "  clock now                  set it to this computer's local time\n"
             "The reader keeps year, month, day, hours, minutes, seconds and weekday\n"
             "(1 = Monday) as packed decimal digits.\n",
-            kNoOptions, true, run_clock},
+            kNoOptions, run_clock},
     Command{"beep", "[MILLISECONDS]", "sound the buzzer (default 100 ms)",
-            "Sounds the buzzer for the given time, rounded up to 10 ms, and waits until it ends.\n",
-            kNoOptions, true, run_beep},
+            "Sounds the buzzer for the given time, rounded up to 10 ms, and waits until it ends;\n"
+            "a beep longer than a second says so on a terminal. Ctrl-C stops the waiting\n"
+            "(exit code 130); the reader ends the beep on its own.\n",
+            kNoOptions, run_beep},
     Command{"light", "on|off", "switch the reader's light", "Switches the light on or off.\n",
-            kNoOptions, true, run_light},
+            kNoOptions, run_light},
     Command{"display", "TEXT | --position P HEX", "show digits on the display",
             "Shows up to eight hex digits, each optionally followed by a decimal point, right-\n"
             "aligned on the eight-digit display (for example 12.34 or C0FFEE). With --position\n"
             "the bytes of HEX go unchanged to the display positions from P on.\n",
-            kDisplayOptions, true, run_display},
+            kDisplayOptions, run_display},
     Command{"atr", "[--setting N]", "reset the contact card and show its answer to reset",
             "Powers and resets the card in the contact slot and shows its ATR and protocol.\n",
-            kAtrOptions, true, run_atr},
+            kAtrOptions, run_atr},
     Command{"apdu", "[--raw] [--no-reset] [APDU...]", "exchange APDUs with the contact card",
             "Resets the contact card, then sends each APDU (hex) and shows the response and\n"
             "its status word. Without APDUs it reads them one per line from standard input,\n"
             "with a prompt on a terminal; an empty line, quit or end of input ends it.\n"
             "An APDU has at least 5 bytes unless --raw is given.\n",
-            kApduOptions, true, run_apdu},
+            kApduOptions, run_apdu},
     Command{"des", "encrypt|decrypt KEY DATA", "single DES of one 8-byte block",
             "Encrypts or decrypts one 8-byte block (16 hex digits) with an 8-byte key\n"
             "(16 hex digits), in electronic codebook fashion. No reader is needed.\n",
-            kNoOptions, false, run_des},
+            kNoOptions, run_des},
     Command{"decode", "trailer BYTES | trailer C0 C1 C2 C3 | value HEX | value VALUE ADDRESS",
             "explain trailer access bytes or a value block (no reader needed)",
             "  decode trailer FF0780        what access bytes allow, block by block; BYTES are\n"
@@ -185,18 +211,19 @@ const std::array kCommands{
             "  decode value HEX             a 16-byte block as a value block, and which checks\n"
             "                               fail\n"
             "  decode value VALUE ADDRESS   the value block that holds VALUE\n",
-            kNoOptions, false, run_decode},
+            kNoOptions, run_decode},
     Command{"demo", "[--keep-going]", "a short tour of the reader, step by step",
             "Beeps, shows digits, finds the card, authenticates, writes and reads a block,\n"
             "tops up and debits a value block, dumps the card, resets the contact card and\n"
             "exchanges an APDU, printing each step. `tqtool --sim demo` needs no hardware.\n",
-            kDemoOptions, true, run_demo},
+            kDemoOptions, run_demo},
     Command{"script", "[FILE]", "run tqtool commands from a file, one per line",
             "Runs each line of FILE (or standard input) as a tqtool command on the same open\n"
             "reader, so a simulated reader keeps its state from line to line. Empty lines and\n"
             "lines starting with # are skipped; words may be quoted with \"...\". Stops at\n"
-            "the first failing line unless --keep-going is given.\n",
-            kScriptOptions, true, run_script},
+            "the first failing line unless --keep-going is given. Errors name the line. With\n"
+            "--json the output is JSON Lines: one object per command, each on its own line.\n",
+            kScriptOptions, run_script},
 };
 
 }  // namespace
@@ -235,8 +262,9 @@ std::string tool_help() {
   }
   text +=
       "\n"
-      "Exit codes: 0 success, 1 the operation failed (the reason is printed as a sentence),\n"
-      "2 the command line is wrong.\n";
+      "Exit codes: 0 success; 1 the reader or the card refused or failed (the reason is\n"
+      "printed as a sentence); 2 the command line or an input file is wrong (found before\n"
+      "the reader is touched); 130 interrupted by Ctrl-C.\n";
   return text;
 }
 

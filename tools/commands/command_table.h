@@ -1,5 +1,5 @@
-// The commands of tqtool: name, synopsis, help text, options, whether the
-// reader must be open, and the function that runs it.
+// The commands of tqtool: name, synopsis, help text, options, and the
+// function that runs it (which opens the reader when it needs one).
 #pragma once
 
 #include <span>
@@ -19,7 +19,6 @@ struct Command {
   std::string_view summary;   // one line for the command list
   std::string_view details;   // paragraphs for `tqtool NAME --help`
   std::span<const OptionSpec> options;
-  bool needs_reader;
   CommandFunction run;
 };
 

@@ -67,17 +67,6 @@ LoadedImage load_image_file(const std::string& path) {
   return loaded;
 }
 
-std::string save_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) {
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-  }
-  if (!file) return "Cannot write " + path + ": " + std::strerror(errno) + ".";
-  return {};
-}
-
 std::string image_table(const CardImage& image) {
   std::string text;
   for (int sector = 0; sector < image.layout.sector_count(); ++sector) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card_layout.h"
@@ -13,8 +15,23 @@
 namespace tqtool {
 
 struct SectorState {
+  SectorState() = default;
+  SectorState(bool done_state, std::string note_text)
+      : done(done_state), note(std::move(note_text)) {}
+
   bool done = false;  // read (dump) or written (restore)
   std::string note;   // with which key ("key A FFFFFFFFFFFF"), or why not
+  // The key that opened the sector in a dump, as key A or key B.
+  std::optional<Key> key_a;
+  std::optional<Key> key_b;
+};
+
+// The card an image comes from, as the reader found it.
+struct CardIdentity {
+  std::uint16_t type = 0;         // the answer to a request, first byte low
+  std::vector<std::uint8_t> uid;  // serial bytes in the order the reader sent them
+  std::uint32_t serial = 0;       // the serial number that selects it (the last cascade level)
+  std::optional<std::uint8_t> select_answer;
 };
 
 struct CardImage {
@@ -34,9 +51,6 @@ struct LoadedImage {
   std::string error;
 };
 LoadedImage load_image_file(const std::string& path);
-
-// Writes the bytes; an empty result on success, else a sentence.
-std::string save_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // One line per block: block number, 16 hex bytes, the bytes as text; a
 // heading per sector, and the access bytes and codes beside each trailer.

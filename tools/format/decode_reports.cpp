@@ -121,7 +121,8 @@ std::string trailer_report(const TrailerParts& parts) {
 
 Json trailer_json(const TrailerParts& parts) {
   const AccessDecoding decoding = decode_access(parts.access);
-  Json json = Json::object({{"ok", true}});
+  // Bytes that contradict themselves are no trailer a card takes.
+  Json json = Json::object({{"ok", decoding.consistent()}});
   if (parts.key_a) json.set("key_a", format_hex(*parts.key_a));
   json.set("access_bytes", format_hex(parts.access));
   if (parts.user_byte) json.set("user_byte", static_cast<int>(*parts.user_byte));

@@ -1,9 +1,9 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
+
+#include "terminal.h"
 
 namespace tqtool {
 
@@ -30,7 +30,7 @@ ProgressBar::ProgressBar(std::string label, std::size_t total, std::string unit)
     : label_(std::move(label)),
       unit_(std::move(unit)),
       total_(total),
-      enabled_(isatty(STDERR_FILENO) == 1) {
+      enabled_(is_terminal(StandardStream::kError)) {
   update(0);
 }
 

@@ -1,5 +1,7 @@
 #include "value_block_format.h"
 
+#include <cstdint>
+
 namespace tqtool {
 namespace {
 
@@ -60,6 +62,27 @@ Block build_value_block(std::int32_t value, std::uint8_t address) {
   block[14] = address;
   block[15] = static_cast<std::uint8_t>(~address);
   return block;
+}
+
+std::optional<std::int32_t> changed_value(std::int32_t value, ValueChange change,
+                                          std::uint32_t amount) {
+  const std::int64_t delta =
+      change == ValueChange::kAdd ? std::int64_t{amount} : -std::int64_t{amount};
+  const std::int64_t result = std::int64_t{value} + delta;
+  if (result < INT32_MIN || result > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(result);
+}
+
+std::optional<ValueRecord> decode_value_records(std::span<const std::uint8_t, 16> block) {
+  constexpr std::size_t kRecordSize = 4;
+  for (int record = 0; record < 2; ++record) {
+    const auto bytes = block.subspan(static_cast<std::size_t>(record) * kRecordSize, kRecordSize);
+    if (bytes[2] == static_cast<std::uint8_t>(~bytes[0]) &&
+        bytes[3] == static_cast<std::uint8_t>(~bytes[1])) {
+      return ValueRecord{static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8), record + 1};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tqtool

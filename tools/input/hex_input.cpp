@@ -1,5 +1,7 @@
 #include "hex_input.h"
 
+#include <cstdio>
+
 namespace tqtool {
 namespace {
 
@@ -42,6 +44,33 @@ std::optional<std::vector<std::uint8_t>> parse_hex_exact(std::string_view text, 
   auto bytes = parse_hex(text);
   if (!bytes || bytes->size() != count) return std::nullopt;
   return bytes;
+}
+
+std::string hex_fault(std::string_view text, std::optional<std::size_t> count) {
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const std::string place = " (character " + std::to_string(i + 1) + ")";
+    if (is_separator(c)) {
+      if (digits % 2 == 1) return "a separator" + place + " splits a byte";
+      continue;
+    }
+    if (digit_value(c) < 0) {
+      const bool printable = c > ' ' && c < 0x7F;
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned char>(c));
+      return (printable ? std::string(1, c) : std::string(shown)) + place + " is not a hex digit";
+    }
+    ++digits;
+  }
+  if (digits % 2 == 1) {
+    return "it has an odd number of hex digits (" + std::to_string(digits) + ")";
+  }
+  if (count && digits / 2 != *count) {
+    return "it holds " + std::to_string(digits / 2) + " byte" + (digits == 2 ? "" : "s") +
+           ", not " + std::to_string(*count);
+  }
+  return {};
 }
 
 std::string format_hex(std::span<const std::uint8_t> bytes, char separator) {

@@ -18,6 +18,12 @@ std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text);
 // As parse_hex, but only exactly `count` bytes are accepted.
 std::optional<std::vector<std::uint8_t>> parse_hex_exact(std::string_view text, std::size_t count);
 
+// Why parse_hex (or parse_hex_exact with `count`) refuses the text, as a
+// clause: "G (character 5) is not a hex digit", "a separator (character 3)
+// splits a byte", "it has an odd number of hex digits (31)", "it holds 15
+// bytes, not 16". Empty when the text is accepted.
+std::string hex_fault(std::string_view text, std::optional<std::size_t> count = std::nullopt);
+
 // Upper-case hex, two digits per byte, with `separator` between the bytes
 // when it is not NUL.
 std::string format_hex(std::span<const std::uint8_t> bytes, char separator = '\0');

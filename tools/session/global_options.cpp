@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "card_image.h"
+
 namespace tqtool {
 namespace {
 
@@ -14,13 +16,54 @@ constexpr OptionSpec kGlobalOptions[] = {
     {"rs485", '\0', "ADDR", "reach the reader as station ADDR (0-255) on an RS-485 bus"},
     {"baud", 'b', "B", "9600 (default), 19200, 28800, 38400, 57600 or 115200"},
     {"sim", '\0', "", "start a simulated reader in this process and use it"},
-    {"sim-card", '\0', "TYPE", "the simulated card: 1k (default), 4k or value16"},
+    {"sim-card", '\0', "TYPE",
+     "the simulated card: 1k (default), 4k or value16 (16-bit value records)"},
     {"sim-cpu", '\0', "KIND", "the simulated contact card: t0 (default), t1 or none"},
-    {"sim-image", '\0', "FILE", "the simulated card starts with this 1024/4096-byte image"},
+    {"sim-image", '\0', "FILE",
+     "the simulated card starts with this image; its size (1024 or 4096) gives the card"},
     {"json", '\0', "", "print each result as one JSON object on standard output"},
     {"help", 'h', "", "show this help; `tqtool COMMAND --help` for a command"},
     {"version", '\0', "", "show the version"},
 };
+
+constexpr std::string_view kSimCards[] = {"1k", "4k", "value16"};
+constexpr std::string_view kSimCpus[] = {"t0", "t1", "none"};
+
+bool listed(std::span<const std::string_view> names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The simulated reader's card and contact card. The image is read here, so a
+// missing or odd file is found before any reader is touched; its size names
+// the card when --sim-card does not.
+std::string read_sim_options(const ParsedArgs& args, GlobalOptions& options) {
+  for (const char* name : {"sim-card", "sim-cpu", "sim-image"}) {
+    if (args.has(name) && !options.sim) return std::string("--") + name + " goes with --sim";
+  }
+  const auto card = args.value("sim-card");
+  if (card && !listed(kSimCards, *card)) {
+    return "--sim-card must be 1k, 4k or value16, not " + *card;
+  }
+  if (const auto cpu = args.value("sim-cpu")) {
+    if (!listed(kSimCpus, *cpu)) return "--sim-cpu must be t0, t1 or none, not " + *cpu;
+    options.sim_cpu = *cpu;
+  }
+  options.sim_card = card.value_or(options.sim_card);
+  options.sim_image = args.value("sim-image");
+  if (!options.sim_image) return {};
+  LoadedImage loaded = load_image_file(*options.sim_image);
+  if (!loaded.error.empty()) return loaded.error;
+  const std::string from_size = loaded.bytes.size() == kImage4k ? "4k" : "1k";
+  if (!card) {
+    options.sim_card = from_size;
+  } else if ((*card == "4k") != (from_size == "4k")) {
+    return *options.sim_image + " holds " + std::to_string(loaded.bytes.size()) +
+           " bytes, but the simulated " + *card + " card holds " +
+           (*card == "4k" ? "4096" : "1024");
+  }
+  options.sim_image_bytes = std::move(loaded.bytes);
+  return {};
+}
 
 }  // namespace
 
@@ -67,11 +110,8 @@ std::string read_global_options(const ParsedArgs& args, GlobalOptions& options) 
   if (options.sim && options.device) return "--sim and --device exclude each other";
   if (options.sim && args.has("port")) return "--sim and --port exclude each other";
   if (options.device && args.has("port")) return "--device and --port exclude each other";
-  options.sim_card = args.value("sim-card").value_or(options.sim_card);
-  options.sim_cpu = args.value("sim-cpu").value_or(options.sim_cpu);
-  options.sim_image = args.value("sim-image");
   options.json = args.has("json");
-  return {};
+  return read_sim_options(args, options);
 }
 
 }  // namespace tqtool

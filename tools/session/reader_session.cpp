@@ -1,8 +1,11 @@
 #include "reader_session.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "device_path.h"
+#include "open_failure.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -22,8 +25,12 @@ ReaderSession::~ReaderSession() {
 }
 
 int ReaderSession::open(Context& context) {
+  if (dev_ > 0) {
+    context.dev = dev_;
+    return kExitOk;
+  }
   GlobalOptions& options = context.options;
-  if (options.sim) {
+  if (options.sim && !simulator_) {
     std::string error;
     simulator_ = SimulatedReader::start(options, error);
     if (!simulator_) return context.fail_text(error);
@@ -36,13 +43,23 @@ int ReaderSession::open(Context& context) {
   }
   context.port_name = port_path(options.port);
   std::int32_t dev = 0;
+  errno = 0;
   if (options.rs485_address) {
     tq_set_addr(static_cast<std::uint8_t>(*options.rs485_address));
     dev = tq_init_485(static_cast<std::int16_t>(options.port), options.baud);
   } else {
     dev = tq_init(static_cast<std::int16_t>(options.port), options.baud);
   }
-  if (dev < 0) return context.fail("Opening the reader on " + context.port_name, dev);
+  if (dev < 0) {
+    OpenFailure failure{context.port_name, dev,          errno,
+                        std::nullopt,      options.baud, options.rs485_address};
+    if (!is_network_port(context.port_name)) {
+      failure.path = inspect_device_path(context.port_name);
+    }
+    const Attempt attempt{"Opening the reader on " + context.port_name,
+                          options.rs485_address ? "tq_init_485" : "tq_init"};
+    return context.fail_explained(attempt, dev, open_failure_sentence(failure));
+  }
   dev_ = dev;
   context.dev = dev;
   return kExitOk;

@@ -17,9 +17,9 @@ class ReaderSession {
   ReaderSession(const ReaderSession&) = delete;
   ReaderSession& operator=(const ReaderSession&) = delete;
 
-  // Opens the reader that the context's options name and stores the device
-  // handle in the context. kExitOk, or the exit code after the failure has
-  // been printed.
+  // Opens the reader that the context's options name, once, and stores the
+  // device handle in the context; later calls only store it again. kExitOk,
+  // or the exit code after the failure has been printed.
   int open(Context& context);
 
  private:

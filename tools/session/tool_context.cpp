@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
-#include "status_text.h"
+#include "reader_session.h"
 
 namespace tqtool {
+
+int Context::open_reader() {
+  if (session == nullptr) return fail_text("This command cannot reach a reader here.");
+  return session->open(*this);
+}
 
 void Context::print_json(const Json& json) const {
   std::printf("%s\n", json.dump().c_str());
@@ -14,36 +19,59 @@ void Context::print(std::string_view text) const {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-int Context::fail(std::string_view action, int status, std::string_view hint) const {
+void Context::tell(std::string_view text) const {
+  const std::string sentence(text);
   std::fflush(stdout);
-  std::string sentence = failure_sentence(action, status);
-  if (!hint.empty()) sentence += " " + std::string(hint);
-  std::fprintf(stderr, "tqtool: %s\n", sentence.c_str());
-  if (json()) {
-    Json json = failure_json(action, status);
-    if (!hint.empty()) {
-      json.set("hint", hint);
-      json.set("full_message", sentence);
-    }
-    print_json(json);
+  if (script_line > 0) {
+    std::fprintf(stderr, "tqtool: %s line %d: %s\n", script.c_str(), script_line, sentence.c_str());
+  } else {
+    std::fprintf(stderr, "tqtool: %s\n", sentence.c_str());
   }
+}
+
+void Context::print_failure_json(Json json) const {
+  if (!this->json()) return;
+  if (script_line > 0) {
+    json.set("script", script);
+    json.set("line", script_line);
+  }
+  print_json(json);
+}
+
+int Context::fail(const Attempt& attempt, int status, std::string_view hint) const {
+  std::string sentence = failure_sentence(attempt, status);
+  if (!hint.empty()) sentence += " " + std::string(hint);
+  tell(sentence);
+  Json json = failure_json(attempt, status);
+  if (!hint.empty()) {
+    json.set("hint", hint);
+    json.set("full_message", sentence);
+  }
+  print_failure_json(std::move(json));
+  return kExitFailed;
+}
+
+int Context::fail_explained(const Attempt& attempt, int status, std::string_view sentence) const {
+  tell(std::string(sentence));
+  Json json = failure_json(attempt, status);
+  json.set("full_message", sentence);
+  print_failure_json(std::move(json));
   return kExitFailed;
 }
 
 int Context::fail_text(std::string_view sentence) const {
-  std::fflush(stdout);
   const std::string text(sentence);
-  std::fprintf(stderr, "tqtool: %s\n", text.c_str());
-  if (json()) print_json(Json::object({{"ok", false}, {"message", text}}));
+  tell(text);
+  print_failure_json(Json::object({{"ok", false}, {"message", text}}));
   return kExitFailed;
 }
 
 int Context::usage(std::string_view sentence) const {
-  std::fflush(stdout);
-  const std::string text(sentence);
   const std::string where = command.empty() ? "tqtool --help" : "tqtool " + command + " --help";
-  std::fprintf(stderr, "tqtool: %s (see %s)\n", text.c_str(), where.c_str());
-  if (json()) print_json(Json::object({{"ok", false}, {"message", text}}));
+  // The pointer to the help closes the sentence.
+  if (sentence.ends_with('.')) sentence.remove_suffix(1);
+  tell(std::string(sentence) + " (see " + where + ")");
+  print_failure_json(Json::object({{"ok", false}, {"message", std::string(sentence)}}));
   return kExitUsage;
 }
 

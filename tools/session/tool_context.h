@@ -1,17 +1,21 @@
-// What every command gets: the global options, the open reader (when the
-// command needs one) and the way results and failures are printed.
+// What every command gets: the global options, the reader (opened when the
+// command first needs it) and the way results and failures are printed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_value.h"
+#include "status_text.h"
 
 namespace tqtool {
 
-// Exit codes: 0 success, 1 the operation failed, 2 the command line is wrong.
+// Exit codes: 0 success; 1 the reader or the card refused or failed; 2
+// something is wrong on the command line or in an input file, found before
+// the reader is touched.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
@@ -25,16 +29,30 @@ struct GlobalOptions {
   std::string sim_card = "1k";  // 1k, 4k or value16
   std::string sim_cpu = "t0";   // t0, t1 or none
   std::optional<std::string> sim_image;
+  std::vector<std::uint8_t> sim_image_bytes;  // the image, read while the options are checked
   bool json = false;
 };
 
+class ReaderSession;
+
 struct Context {
   GlobalOptions options;
-  std::int32_t dev = 0;   // device handle, once the reader is open
-  std::string port_name;  // what the reader was opened on, for `info`
-  std::string command;    // the command's name, for messages
+  ReaderSession* session = nullptr;  // opens the reader for open_reader()
+  std::int32_t dev = 0;              // device handle, once the reader is open
+  std::string port_name;             // what the reader was opened on, for `info`
+  std::string command;               // the command's name, for messages
+  // Where a script's command stands, for messages: the script's name and the
+  // line number (0 outside a script).
+  std::string script;
+  int script_line = 0;
 
   bool json() const { return options.json; }
+
+  // Opens the reader the options name, the first time it is called; every
+  // command calls it once its command line has been checked, so that a wrong
+  // command line never touches the reader. kExitOk, or the exit code after
+  // the failure has been printed.
+  int open_reader();
 
   // Prints the result object (--json) on one line of standard output.
   void print_json(const Json& json) const;
@@ -44,11 +62,21 @@ struct Context {
   // A failed library call: the sentence on standard error (and the failure
   // object on standard output with --json), and a hint after it when one
   // is given. Returns kExitFailed.
-  int fail(std::string_view action, int status, std::string_view hint = {}) const;
+  int fail(const Attempt& attempt, int status, std::string_view hint = {}) const;
+  // As fail, with a sentence of the caller's own in place of the status
+  // table's; the --json object still carries the status.
+  int fail_explained(const Attempt& attempt, int status, std::string_view sentence) const;
   // A failure that has no status code: the sentence as given. Returns kExitFailed.
   int fail_text(std::string_view sentence) const;
-  // A wrong command line: the sentence and where help is. Returns kExitUsage.
+  // A sentence on standard error beside a result: part of a report, or what
+  // went wrong with some sectors. Nothing on standard output.
+  void tell(std::string_view sentence) const;
+  // A wrong command line or input file: the sentence and where help is.
+  // Returns kExitUsage.
   int usage(std::string_view sentence) const;
+
+ private:
+  void print_failure_json(Json json) const;
 };
 
 }  // namespace tqtool

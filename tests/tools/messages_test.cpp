@@ -1,0 +1,96 @@
+// What the tool says when the reader cannot be opened, and how it names runs
+// of sectors.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "open_failure.h"
+#include "sector_list.h"
+#include "tqreader.h"
+
+namespace tqtool {
+namespace {
+
+struct OpenCase {
+  const char* name;
+  OpenFailure failure;
+  std::vector<const char*> words;  // each must stand in the sentence
+};
+
+OpenFailure at_path(int status, int error, PathKind kind, bool may_open = true) {
+  return {"/dev/ttyUSB0", status, error, DevicePath{kind, may_open}, 9600, std::nullopt};
+}
+
+TEST(OpenFailureTest, EachCauseHasItsOwnSentence) {
+  const OpenCase cases[] = {
+      {"missing",
+       at_path(TQ_ERR_OPEN, ENOENT, PathKind::kMissing),
+       {"There is no /dev/ttyUSB0", "no such device", "(TQ_ERR_OPEN, -32)."}},
+      {"folder",
+       at_path(TQ_ERR_OPEN, EISDIR, PathKind::kDirectory),
+       {"/dev/ttyUSB0 is a folder, not a serial device"}},
+      {"plain file",
+       at_path(TQ_ERR_GET_SETTINGS, ENOTTY, PathKind::kNotDevice),
+       {"is a file, not a serial device", "(TQ_ERR_GET_SETTINGS, -33)."}},
+      {"permission by the path",
+       at_path(TQ_ERR_OPEN, EACCES, PathKind::kDevice, false),
+       {"You may not open /dev/ttyUSB0: permission denied", "dialout"}},
+      {"permission by errno",
+       at_path(TQ_ERR_OPEN, EACCES, PathKind::kDevice),
+       {"You may not open /dev/ttyUSB0"}},
+      {"in use",
+       at_path(TQ_ERR_IN_USE, EWOULDBLOCK, PathKind::kDevice),
+       {"/dev/ttyUSB0 is in use", "(TQ_ERR_IN_USE, -36)."}},
+      {"no reader",
+       at_path(TQ_ERR_NO_READER, EAGAIN, PathKind::kDevice),
+       {"No reader answered on /dev/ttyUSB0", "9600 baud", "(TQ_ERR_NO_READER, -115)."}},
+      {"handshake",
+       at_path(TQ_ERR_OPEN, EAGAIN, PathKind::kDevice),
+       {"No reader answered on /dev/ttyUSB0", "the port opened"}},
+      {"gone device",
+       at_path(TQ_ERR_OPEN, ENXIO, PathKind::kDevice),
+       {"Opening /dev/ttyUSB0 failed: ", "(TQ_ERR_OPEN, -32)."}},
+      {"not a tty",
+       at_path(TQ_ERR_GET_SETTINGS, ENOTTY, PathKind::kDevice),
+       {"does not take a serial port's line settings"}},
+      {"network",
+       {"rfc2217://reader.example:4001", TQ_ERR_OPEN, ECONNREFUSED, std::nullopt, 9600,
+        std::nullopt},
+       {"Connecting to the reader at rfc2217://reader.example:4001 failed: ",
+        "(TQ_ERR_OPEN, -32)."}},
+  };
+  for (const OpenCase& c : cases) {
+    const std::string sentence = open_failure_sentence(c.failure);
+    for (const char* words : c.words) {
+      EXPECT_NE(sentence.find(words), std::string::npos) << c.name << ": " << sentence;
+    }
+  }
+}
+
+TEST(OpenFailureTest, NetworkAddressesGetNoPathChecks) {
+  EXPECT_TRUE(is_network_port("rfc2217://host:4001"));
+  EXPECT_TRUE(is_network_port("socket://10.0.0.5:7000"));
+  EXPECT_FALSE(is_network_port("/dev/ttyS0"));
+  EXPECT_FALSE(is_network_port("./socket://x"));
+  // The system's own words for a failed connection.
+  const OpenFailure refused{"socket://h:1", TQ_ERR_OPEN, ECONNREFUSED, std::nullopt, 9600, {}};
+  EXPECT_NE(open_failure_sentence(refused).find(std::strerror(ECONNREFUSED)), std::string::npos);
+}
+
+TEST(OpenFailureTest, AStationAddressIsNamedOnABus) {
+  OpenFailure failure = at_path(TQ_ERR_ADDRESS_ECHO, EAGAIN, PathKind::kDevice);
+  failure.rs485_address = 5;
+  EXPECT_NE(open_failure_sentence(failure).find("station 5"), std::string::npos);
+}
+
+TEST(SectorListTest, RunsOfThreeOrMoreAreJoined) {
+  EXPECT_EQ(sector_ranges({3}), "3");
+  EXPECT_EQ(sector_ranges({0, 2}), "0 and 2");
+  EXPECT_EQ(sector_ranges({0, 1}), "0 and 1");
+  EXPECT_EQ(sector_ranges({0, 1, 2, 3, 4, 6, 9, 10, 11}), "0 to 4, 6 and 9 to 11");
+  EXPECT_EQ(sector_ranges({}), "");
+}
+
+}  // namespace
+}  // namespace tqtool

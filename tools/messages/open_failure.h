@@ -1,0 +1,31 @@
+// Why the reader could not be opened, in the user's terms: a missing path, a
+// folder, something that is not a serial device, no permission, a port in
+// use, a port where no reader answers, or a network connection that failed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "device_path.h"
+
+namespace tqtool {
+
+struct OpenFailure {
+  std::string port_name;  // the path or the rfc2217:// or socket:// address opened
+  int status = 0;         // what the opening call returned
+  int system_error = 0;   // errno right after it; 0 when the system gave none
+  // What stands at the path; nothing for a network address.
+  std::optional<DevicePath> path;
+  int baud = 0;
+  std::optional<int> rs485_address;
+};
+
+// True for a port name that is a network address (rfc2217://, socket://)
+// rather than a path: no path checks apply to it.
+bool is_network_port(const std::string& port_name);
+
+// One sentence (or two) for the failure, ending with the status code's name
+// and number.
+std::string open_failure_sentence(const OpenFailure& failure);
+
+}  // namespace tqtool

@@ -1,0 +1,29 @@
+// Status codes as sentences for the user, from the library's one status table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json_value.h"
+
+namespace tqtool {
+
+// What was attempted: the action in words, beginning with a capital letter
+// ("Reading block 4"), and the library call that answered ("tq_read").
+struct Attempt {
+  std::string action;
+  std::string call;
+};
+
+// "Reading block 4 failed: time-out on the line, or a block transfer moved
+// fewer bytes (TQ_ERR_TIMEOUT, -17)." For a reader status: "Reading block 4
+// failed: the reader answered tq_read with status 5 (TQ_READER_STATUS).
+// Likely cause on this reader: ...", the cause only where one is known.
+std::string failure_sentence(const Attempt& attempt, int status);
+
+// The same failure for --json: ok false, the action, the call, the status
+// code, its name and meaning, the likely cause when there is one, and the
+// sentence.
+Json failure_json(const Attempt& attempt, int status);
+
+}  // namespace tqtool
