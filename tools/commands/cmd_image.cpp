@@ -9,6 +9,7 @@
 #include "card_restore.h"
 #include "command_table.h"
 #include "progress_bar.h"
+#include "system.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -57,6 +58,7 @@ int write_dump(Context& context, const CardImage& image, const std::string& form
       if (isatty(STDOUT_FILENO) == 1) {
         return context.usage("a raw image is binary: give -o FILE, or redirect standard output");
       }
+      platform::binary_stdout();
       std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout);
     } else {
       context.print(text);
