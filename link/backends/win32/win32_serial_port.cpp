@@ -49,10 +49,11 @@ bool reported_parity(HANDLE handle, std::optional<BYTE>& parity) {
 }
 
 // Sets the line, and when the driver refuses a stick parity, sets it again
-// by way of no parity: Wine on a pseudo-terminal refuses to set the parity
-// the line already has (the pty keeps no parity bit, so the one asked for
-// seems not to take while nothing else changes), which an opening meets
-// when an earlier one left the line in mark.
+// by way of no parity: Wine refuses to set the stick parity that a
+// pseudo-terminal already has (ERROR_INVALID_PARAMETER; the pty keeps no
+// parity bit, so the one asked for seems not to take when nothing else
+// changes), which an opening meets when an earlier one left the line in
+// mark. A driver that cannot do stick parity refuses both times.
 bool set_state(HANDLE handle, DCB& dcb) {
   if (SetCommState(handle, &dcb)) return true;
   if (dcb.Parity == NOPARITY) return false;
@@ -115,10 +116,9 @@ bool Win32SerialPort::read_settings(LineSettings& settings) {
 bool Win32SerialPort::apply_settings(const LineSettings& settings) {
   DCB dcb;
   if (!get_state(handle_, dcb)) return fail();
-  // Nothing to change. Wine refuses to set mark parity again on a
-  // pseudo-terminal (glibc finds the parity bit it asked for missing and
-  // nothing else changed), which the first frame after an RS-485 opening
-  // would otherwise ask.
+  // Nothing to change. The first frame after an RS-485 opening asks for the
+  // mark parity the opening set, and Wine refuses to set a pseudo-terminal's
+  // stick parity again (ERROR_INVALID_PARAMETER).
   if (in_force_ && same(*in_force_, settings)) return true;
 
   in_force_.reset();
