@@ -22,12 +22,16 @@ stop_server() {
   local pid
   pid=$(cat "$pidfile")
   rm -f "$pidfile"
-  kill "$pid" 2>/dev/null || return 0
+  kill -0 "$pid" 2>/dev/null || return 0
+  # The server ends Wine's own services (services.exe, winedevice.exe, ...)
+  # with it; a signal to the server alone would leave them behind.
+  WINEPREFIX=$1 wineserver -k 2>/dev/null || kill "$pid" 2>/dev/null || true
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
   echo "the Wine server $pid did not stop within 10 s"
+  kill -KILL "$pid" 2>/dev/null
   return 1
 }
 
