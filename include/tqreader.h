@@ -7,8 +7,17 @@
 
 #include <stdint.h>
 
+/* On Windows the functions come from tqreader.dll: callers import them, and
+ * only the library's own sources (TQ_BUILDING_LIBRARY) export them. A program
+ * linked with the library's objects directly defines TQ_STATIC. */
 #if defined(_WIN32)
+#if defined(TQ_BUILDING_LIBRARY)
 #define TQ_API __declspec(dllexport)
+#elif defined(TQ_STATIC)
+#define TQ_API
+#else
+#define TQ_API __declspec(dllimport)
+#endif
 #else
 #define TQ_API __attribute__((visibility("default")))
 #endif

@@ -18,6 +18,11 @@ std::string default_port_name(int port_number);
 // system's own error stays where the system keeps it (errno, GetLastError).
 SerialPort* open_serial(int port_number, const std::string& name, OpenError& error);
 
+// Leaves the system's own "in use" error where the system keeps it (EBUSY
+// in errno, ERROR_ACCESS_DENIED for GetLastError), for a port number that
+// this program already holds.
+void set_in_use_error();
+
 // Milliseconds of a monotonic clock, wrapping at 2^32, and a sleep.
 std::uint32_t now_ms();
 void sleep_ms(std::uint32_t ms);

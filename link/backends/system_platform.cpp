@@ -2,7 +2,6 @@
 // the operating system's clock. A name that is a network address goes to
 // the network backend, any other to the operating system's serial ports.
 #include <array>
-#include <cerrno>
 
 #include "os_services.h"
 #include "port_name.h"
@@ -60,7 +59,7 @@ class SystemPlatform final : public Platform {
     HeldPort& held = held_[static_cast<std::size_t>(port_number)];
     if (held.held()) {
       error = OpenError::in_use;
-      errno = EBUSY;
+      os::set_in_use_error();
       return nullptr;
     }
     SerialPort* port = open_by_name(port_number, port_name(port_number), error);

@@ -1,12 +1,12 @@
 // The line trace: silent unless TQ_TRACE is set at an opening, one line per
 // frame and per failed try when it is, and never a key in the clear.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -51,7 +51,7 @@ class LineTraceTest : public ReaderTest {
 TEST_F(LineTraceTest, OpeningReadsTheVariableAndTheTraceIsSilentWithoutIt) {
   for (const char* value : {"", "0", "1"}) {
     SCOPED_TRACE(value);
-    setenv("TQ_TRACE", value, 1);
+    set_environment("TQ_TRACE", value);
     FakePort& other = platform.port(3);
     ScriptedReader answering(other);
     answering.answer(0).answer(0, {0x51, 0x54});
@@ -61,7 +61,7 @@ TEST_F(LineTraceTest, OpeningReadsTheVariableAndTheTraceIsSilentWithoutIt) {
     EXPECT_EQ(lines.empty(), std::string(value) != "1");
     tq_exit(83);
   }
-  unsetenv("TQ_TRACE");
+  clear_environment("TQ_TRACE");
 }
 
 TEST_F(LineTraceTest, EachFrameAndEachFailedTryIsOneLine) {

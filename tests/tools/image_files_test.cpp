@@ -67,11 +67,17 @@ TEST_F(ReplaceFileTest, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(replace_file(path("card.mfd"), bytes), "");
   EXPECT_EQ(read(path("card.mfd")), std::string(1024, '\xA5'));
   EXPECT_EQ(names(), std::vector<std::string>{"card.mfd"});
-  // The file keeps the permissions it had.
+#ifndef _WIN32
+  // The file keeps the permissions it had (POSIX permission bits; Windows
+  // has only a read-only flag, which an image being replaced does not have).
   EXPECT_EQ(fs::status(path("card.mfd")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
+// Symbolic links to image files are a POSIX habit; Windows needs a privilege
+// to make one.
+#ifndef _WIN32
 TEST_F(ReplaceFileTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
   write(path("target.mfd"), "old");
   fs::create_symlink("target.mfd", path("link.mfd"));
@@ -79,6 +85,7 @@ TEST_F(ReplaceFileTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_TRUE(fs::is_symlink(path("link.mfd")));
   EXPECT_EQ(read(path("target.mfd")), std::string("\x01\x02\x03", 3));
 }
+#endif
 
 TEST_F(ReplaceFileTest, AFailureNamesTheFileAndTheReasonAndLeavesTheOldFile) {
   // A folder stands where the file would go: the rename is refused.

@@ -14,6 +14,7 @@
 #include "progress_bar.h"
 #include "replace_file.h"
 #include "terminal.h"
+#include "system.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -328,9 +329,7 @@ int run_clock(Context& context, const ParsedArgs& args) {
     clock = *parsed;
   } else if (what == "now" && args.operands.size() == 1) {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    clock = clock_from_tm(local);
+    clock = clock_from_tm(platform::local_time(now));
   } else {
     return context.usage("clock takes get, set YYMMDDhhmmss or now");
   }

@@ -15,6 +15,7 @@
 #include "restore_check.h"
 #include "sector_list.h"
 #include "sector_session.h"
+#include "system.h"
 #include "terminal.h"
 #include "tqreader.h"
 
@@ -115,6 +116,8 @@ int print_dump_to_stdout(Context& context, const CardImage& image, const std::st
     context.print(image_text(image, format));
     return kExitOk;
   }
+  // Bytes pass unchanged (on Windows a 0x0A would otherwise become 0x0D 0x0A).
+  platform::binary_stdout();
   std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout);
   return kExitOk;
 }

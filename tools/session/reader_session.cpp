@@ -6,6 +6,7 @@
 
 #include "device_path.h"
 #include "open_failure.h"
+#include "system.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -15,7 +16,7 @@ namespace {
 std::string port_path(int port) {
   const std::string variable = "TQ_COM" + std::to_string(port + 1);
   if (const char* path = std::getenv(variable.c_str())) return path;
-  return "/dev/ttyS" + std::to_string(port);
+  return platform::default_port_name(port);
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ int ReaderSession::open(Context& context) {
   }
   if (options.device) {
     // The library maps port 0 to the path in TQ_COM1.
-    setenv("TQ_COM1", options.device->c_str(), 1);
+    platform::set_environment("TQ_COM1", *options.device);
     options.port = 0;
   }
   context.port_name = port_path(options.port);

@@ -22,10 +22,14 @@ SerialPort* open_serial(int port_number, const std::string& name, OpenError& err
   posix::PosixSerialPort& port = ports[static_cast<std::size_t>(port_number)];
   if (port.is_open()) {
     error = OpenError::in_use;
-    errno = EBUSY;
+    set_in_use_error();
     return nullptr;
   }
   return port.open(name.c_str(), error) ? &port : nullptr;
+}
+
+void set_in_use_error() {
+  errno = EBUSY;
 }
 
 std::uint32_t now_ms() {

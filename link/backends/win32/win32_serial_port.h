@@ -1,0 +1,43 @@
+// A serial port of Windows: a COM port opened for exclusive use, with
+// blocking (not overlapped) transfers under COMMTIMEOUTS, which are the
+// link's own time-out model.
+#pragma once
+
+#include <optional>
+
+#include "serial_port.h"
+#include "win32_api.h"
+
+namespace tq::win32 {
+
+class Win32SerialPort final : public SerialPort {
+ public:
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Opens the device by name with share mode 0; refuses with
+  // OpenError::in_use when another handle holds it. On failure the system's
+  // reason stays in GetLastError().
+  bool open(const char* name, OpenError& error);
+
+  void set_buffer_sizes(std::size_t input, std::size_t output) override;
+  void set_timeouts(const PortTimeouts& timeouts) override;
+  bool read_settings(LineSettings& settings) override;
+  bool apply_settings(const LineSettings& settings) override;
+  void purge() override;
+  std::int32_t read(std::span<std::uint8_t> dest) override;
+  std::int32_t write(std::span<const std::uint8_t> src) override;
+  bool close() override;
+
+  // The GetLastError() of the last call that failed on this port.
+  DWORD last_error() const { return last_error_; }
+
+ private:
+  bool fail();
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD last_error_ = ERROR_SUCCESS;
+  // The settings applied and judged since opening. The port is ours alone,
+  // so they are the ones in force.
+  std::optional<LineSettings> in_force_;
+};
+
+}  // namespace tq::win32

@@ -1,0 +1,110 @@
+// Opening ports through the Win32 backend: the names of the port numbers,
+// Windows' errors read as "in use" or "failed", and the system's reason left
+// in GetLastError() for the caller. Wine lets a second CreateFile of a COM
+// port through, so the refusal codes are checked here by translation.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "os_services.h"
+#include "port_name.h"
+#include "port_table.h"
+#include "tqreader.h"
+#include "win32_open_error.h"
+
+namespace tq {
+namespace {
+
+// winerror.h: ERROR_FILE_NOT_FOUND 2, ERROR_PATH_NOT_FOUND 3, ERROR_ACCESS_DENIED 5,
+// ERROR_GEN_FAILURE 31, ERROR_SHARING_VIOLATION 32, ERROR_INVALID_PARAMETER 87,
+// ERROR_INVALID_NAME 123, ERROR_DEVICE_NOT_CONNECTED 1167.
+constexpr DWORD kFileNotFound = 2;
+constexpr DWORD kAccessDenied = 5;
+
+TEST(OpenErrorFrom, AccessDeniedAndSharingViolationMeanInUse) {
+  const struct {
+    DWORD code;
+    OpenError error;
+  } cases[] = {{5, OpenError::in_use},   {32, OpenError::in_use},  {2, OpenError::failed},
+               {3, OpenError::failed},   {31, OpenError::failed},  {87, OpenError::failed},
+               {123, OpenError::failed}, {1167, OpenError::failed}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::open_error_from(c.code), c.error) << "error " << c.code;
+  }
+}
+
+TEST(DefaultPortName, ComPortsAndTheDeviceNamespaceFromCom10) {
+  const struct {
+    int port;
+    const char* name;
+  } cases[] = {{0, "COM1"},         {1, "COM2"},          {8, "COM9"},
+               {9, "\\\\.\\COM10"}, {10, "\\\\.\\COM11"}, {19, "\\\\.\\COM20"}};
+  for (const auto& c : cases) EXPECT_EQ(os::default_port_name(c.port), c.name);
+}
+
+class PortOpening : public ::testing::Test {
+ protected:
+  ~PortOpening() override {
+    for (SerialPort* port : opened_) port->close();
+    _putenv_s("TQ_COM4", "");
+    _putenv_s("TQ_COM13", "");
+  }
+  SerialPort* open(int port_number, const std::string& name, OpenError& error) {
+    SerialPort* port = os::open_serial(port_number, name, error);
+    if (port != nullptr) opened_.push_back(port);
+    return port;
+  }
+  std::vector<SerialPort*> opened_;
+};
+
+TEST_F(PortOpening, EnvironmentNamesTheDevice) {
+  ASSERT_EQ(_putenv_s("TQ_COM4", "\\\\.\\CNCA0"), 0);
+  EXPECT_EQ(port_name(3), "\\\\.\\CNCA0");
+  ASSERT_EQ(_putenv_s("TQ_COM4", ""), 0);
+  EXPECT_EQ(port_name(3), "COM4");
+}
+
+// NUL opens on every Windows: it stands in for a port that is free.
+TEST_F(PortOpening, SecondOpeningOfAPortIsInUseUntilClosed) {
+  OpenError error = OpenError::none;
+  SerialPort* first = open(3, "NUL", error);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(error, OpenError::none);
+
+  SetLastError(0);
+  EXPECT_EQ(open(3, "NUL", error), nullptr);
+  EXPECT_EQ(error, OpenError::in_use);
+  EXPECT_EQ(GetLastError(), kAccessDenied);
+
+  EXPECT_TRUE(first->close());
+  opened_.clear();
+  EXPECT_NE(open(3, "NUL", error), nullptr);
+  EXPECT_EQ(error, OpenError::none);
+}
+
+TEST_F(PortOpening, MissingDeviceFailsWithTheSystemsReason) {
+  OpenError error = OpenError::none;
+  SetLastError(0);
+  EXPECT_EQ(open(5, "\\\\.\\TQNOSUCHPORT", error), nullptr);
+  EXPECT_EQ(error, OpenError::failed);
+  EXPECT_EQ(GetLastError(), kFileNotFound);
+}
+
+// Through the export: nothing between CreateFileA and the caller touches
+// the error, whether the name is short (COM13 is not there) or one that
+// lives on the heap.
+TEST_F(PortOpening, InitLeavesTheSystemsReasonInGetLastError) {
+  SetLastError(0);
+  EXPECT_EQ(tq_init(12, 9600), -32);
+  EXPECT_EQ(GetLastError(), kFileNotFound);
+
+  ASSERT_EQ(
+      _putenv_s("TQ_COM13", "\\\\.\\TQ_NO_SUCH_DEVICE_WITH_A_NAME_LONGER_THAN_A_SHORT_STRING"), 0);
+  SetLastError(0);
+  EXPECT_EQ(tq_init_485(12, 9600), -32);
+  EXPECT_EQ(GetLastError(), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace tq

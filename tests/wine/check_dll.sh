@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# tqreader.dll exports exactly the functions of the C interface (no fewer,
+# nothing else), and needs no DLL beside Windows' own: the C++ runtime is
+# linked into it.
+#   check_dll.sh OBJDUMP DLL EXPORTS_LIST
+set -euo pipefail
+objdump=$1
+dll=$2
+expected=$3
+table=$("$objdump" -p "$dll")
+
+exports=$(echo "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
+if ! diff <(sort "$expected") <(echo "$exports"); then
+  echo "exports of $dll differ from $expected (< missing, > extra)"
+  exit 1
+fi
+
+# Windows' own: the system DLLs and the C runtime that ships with Windows.
+allowed='^(kernel32|msvcrt|ucrtbase|advapi32|user32|api-ms-win-crt-.*)\.dll$'
+imports=$(echo "$table" | sed -n 's/^[[:space:]]*DLL Name: //p')
+foreign=$(echo "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$allowed" || true)
+if [ -n "$foreign" ]; then
+  echo "$dll needs DLLs that Windows does not have:"
+  echo "$foreign"
+  exit 1
+fi
+echo "$(wc -l <"$expected") exports, as expected; needs only: $(echo $imports)"
