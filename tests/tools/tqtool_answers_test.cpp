@@ -1,7 +1,7 @@
 // Answers that say what happened: reader statuses with the call and their
 // likely cause, opening failures each in their own words, sizes beyond the
 // card, value blocks, exit codes by one rule, script line numbers, and a
-// long beep that can be interrupted.
+// long beep that can be interrupted, and the trace of the line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -321,6 +321,29 @@ TEST(Beep, CtrlCEndsTheWaitWith130AndFreesThePort) {
   // The port was given back: the next program opens the reader at once.
   const ToolRun next = run_tool({"--device", reader.path(), "info"});
   EXPECT_EQ(next.exit_code, kOk) << describe(next);
+}
+
+// ---- the line trace ----
+
+// Every frame on standard error, the results on standard output as ever, and
+// no key in the clear: neither the key that opens the sector nor the new
+// keys of a trailer written (0A..0F as key A, B0..B5 as key B).
+TEST(Trace, EveryFrameGoesToStandardErrorWithKeysHidden) {
+  const ToolRun run = run_tool({"--sim", "--trace", "trailer", "1", "--new-key-a", "0A0B0C0D0E0F",
+                                "--new-key-b", "B0B1B2B3B4B5"});
+  EXPECT_EQ(run.exit_code, kOk) << describe(run);
+  EXPECT_TRUE(contains(run.err, "-> seq 00 cmd 52 config: 00 00")) << run.err;
+  EXPECT_TRUE(contains(run.err, "cmd 4C load_key: 00 01 ")) << run.err;
+  EXPECT_TRUE(contains(run.err, "cmd 47 write: 07 ** ** ** ** ** ** FF 07 80 69 ** ** ** ** ** **"))
+      << run.err;
+  for (const char* key : {"FF FF FF FF FF FF", "0A 0B 0C 0D 0E 0F", "B0 B1 B2 B3 B4 B5"}) {
+    EXPECT_FALSE(contains(run.err, key)) << key << " appears in\n" << run.err;
+  }
+  EXPECT_FALSE(contains(run.out, "cmd ")) << run.out;
+
+  const ToolRun quiet = run_tool({"--sim", "read", "4"});
+  EXPECT_EQ(quiet.exit_code, kOk) << describe(quiet);
+  EXPECT_EQ(quiet.err, "");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ constexpr OptionSpec kGlobalOptions[] = {
     {"sim-image", '\0', "FILE",
      "the simulated card starts with this image; its size (1024 or 4096) gives the card"},
     {"json", '\0', "", "print each result as one JSON object on standard output"},
+    {"trace", '\0', "",
+     "print every frame on the line to standard error (keys as **); as TQ_TRACE=1"},
     {"help", 'h', "", "show this help; `tqtool COMMAND --help` for a command"},
     {"version", '\0', "", "show the version"},
 };
@@ -111,6 +113,7 @@ std::string read_global_options(const ParsedArgs& args, GlobalOptions& options) 
   if (options.sim && args.has("port")) return "--sim and --port exclude each other";
   if (options.device && args.has("port")) return "--device and --port exclude each other";
   options.json = args.has("json");
+  options.trace = args.has("trace");
   return read_sim_options(args, options);
 }
 

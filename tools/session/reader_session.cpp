@@ -42,6 +42,8 @@ int ReaderSession::open(Context& context) {
     platform::set_environment("TQ_COM1", *options.device);
     options.port = 0;
   }
+  // The library reads TQ_TRACE when it opens a port.
+  if (options.trace) platform::set_environment("TQ_TRACE", "1");
   context.port_name = port_path(options.port);
   std::int32_t dev = 0;
   errno = 0;

@@ -31,6 +31,7 @@ struct GlobalOptions {
   std::optional<std::string> sim_image;
   std::vector<std::uint8_t> sim_image_bytes;  // the image, read while the options are checked
   bool json = false;
+  bool trace = false;  // the library's line trace, through TQ_TRACE
 };
 
 class ReaderSession;
