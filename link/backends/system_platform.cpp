@@ -3,13 +3,11 @@
 // the network backend, any other to the operating system's serial ports.
 #include <array>
 
+#include "net/net_ports.h"
+#include "net/net_url.h"
 #include "os_services.h"
 #include "port_name.h"
 #include "port_table.h"
-#ifdef TQ_NETWORK_PORTS
-#include "net/net_ports.h"
-#include "net/net_url.h"
-#endif
 
 namespace tq {
 namespace {
@@ -45,9 +43,7 @@ class HeldPort final : public SerialPort {
 };
 
 SerialPort* open_by_name(int port_number, const std::string& name, OpenError& error) {
-#ifdef TQ_NETWORK_PORTS
   if (net::is_network_name(name)) return net::open_network_port(port_number, name, error);
-#endif
   return os::open_serial(port_number, name, error);
 }
 

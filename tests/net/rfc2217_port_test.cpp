@@ -1,9 +1,8 @@
 // The network port over RFC 2217 on a scripted server, in virtual time:
 // the opening negotiation, line settings that count only when confirmed,
 // data with 0xFF doubled, purges, time-outs and a lost connection.
-#include <cerrno>
-
 #include "net_port_fixture.h"
+#include "system_errors.h"
 
 namespace tq::testing {
 namespace {
@@ -59,9 +58,9 @@ TEST_P(Rfc2217Opening, FailsWithTheReasonAndClosesTheConnection) {
   const FailedOpening& c = GetParam();
   if (!c.server_says.empty()) stream.arrive(c.server_says, 3);
   if (c.server_closes) stream.close_by_server(3);
-  errno = 0;
+  set_system_error(0);
   EXPECT_FALSE(port.attach(stream, LineControl::rfc2217));
-  EXPECT_EQ(errno, c.reason);
+  EXPECT_EQ(system_error(), c.reason);
   EXPECT_EQ(clock.now(), c.at_ms);
   EXPECT_TRUE(stream.closed);
   EXPECT_FALSE(port.is_open());
@@ -72,16 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedOpening{"ComPortOptionRefused",
                                     {0xFF, 0xFD, 0x00, 0xFF, 0xFB, 0x00, 0xFF, 0xFE, 0x2C},
                                     false,
-                                    EPROTONOSUPPORT,
+                                    kOptionRefused,
                                     3},
-                      FailedOpening{"BinaryRefused", {0xFF, 0xFC, 0x00}, false, EPROTONOSUPPORT, 3},
-                      FailedOpening{"SilentServer", {}, false, ETIMEDOUT, 1000},
+                      FailedOpening{"BinaryRefused", {0xFF, 0xFC, 0x00}, false, kOptionRefused, 3},
+                      FailedOpening{"SilentServer", {}, false, kTimedOut, 1000},
                       // ser2net's refusal of a second user, kickolduser off.
                       FailedOpening{"PortAlreadyInUse",
                                     cat({kServerAgrees,
                                          {'P', 'o', 'r', 't', ' ', 'a', 'l', 'r', 'e',  'a', 'd',
                                           'y', ' ', 'i', 'n', ' ', 'u', 's', 'e', '\r', '\n'}}),
-                                    true, ECONNRESET, 3}),
+                                    true, kConnectionReset, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rfc2217PortTest, FirstSettingsSendTheWholeLineAndCountWhenConfirmed) {
@@ -102,7 +101,9 @@ TEST_F(Rfc2217PortTest, ABaudRateTheServerDoesNotConfirmFails) {
   ASSERT_TRUE(open());
   stream.answer(kBaud9600, cat({baudrate_answer(0x00, 0x00, 0x4B, 0x00), kDatasize8Confirmed,
                                 kParityNoneConfirmed, kStopsize1Confirmed}));
+  set_system_error(0);
   EXPECT_FALSE(port.apply_settings({9600, Parity::none}));
+  EXPECT_EQ(system_error(), kSettingRefused);
 }
 
 struct ParitySwitch {
@@ -267,14 +268,14 @@ TEST_F(Rfc2217PortTest, ALostConnectionFailsEverythingAtOnceAndKeepsTheReason) {
   stream.close_by_server(5);
   Bytes in(2);
   EXPECT_EQ(port.read(in), 1);  // the byte that came before is not lost
-  errno = 0;
+  set_system_error(0);
   EXPECT_EQ(port.read(in), -1);
-  EXPECT_EQ(errno, ECONNRESET);
+  EXPECT_EQ(system_error(), kConnectionReset);
   const std::uint32_t failed_at = clock.now();
   const Bytes out{0x02};
-  errno = 0;
+  set_system_error(0);
   EXPECT_EQ(port.write(out), -1);
-  EXPECT_EQ(errno, ECONNRESET);
+  EXPECT_EQ(system_error(), kConnectionReset);
   EXPECT_FALSE(port.apply_settings({9600, Parity::mark}));
   LineSettings settings;
   EXPECT_FALSE(port.read_settings(settings));
@@ -288,9 +289,9 @@ TEST_F(Rfc2217PortTest, AWriteToAServerThatLeftFails) {
   open_configured(Parity::none);
   stream.close_by_server(0);
   const Bytes out{0x02};
-  errno = 0;
+  set_system_error(0);
   EXPECT_EQ(port.write(out), -1);
-  EXPECT_EQ(errno, ECONNRESET);
+  EXPECT_EQ(system_error(), kConnectionReset);
 }
 
 class RawPortTest : public ::testing::Test {
@@ -314,7 +315,9 @@ TEST_F(RawPortTest, BytesPassUntouchedAndNothingElseIsSent) {
 }
 
 TEST_F(RawPortTest, MarkAndSpaceParityAreRefused) {
+  set_system_error(0);
   EXPECT_FALSE(port.apply_settings({9600, Parity::mark}));
+  EXPECT_EQ(system_error(), kNoLineControl);
   EXPECT_FALSE(port.apply_settings({9600, Parity::space}));
   EXPECT_TRUE(port.apply_settings({9600, Parity::none}));
   EXPECT_EQ(stream.sent(), Bytes{});

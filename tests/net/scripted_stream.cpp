@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include <cerrno>
+#include "system_errors.h"
 
 namespace tq::testing {
 
@@ -86,7 +86,7 @@ std::int32_t ScriptedStream::receive(std::span<std::uint8_t> dest) {
   if (!due()) return 0;
   Piece& piece = pieces_.front();
   if (piece.end) {
-    errno = ECONNRESET;
+    set_system_error(kConnectionReset);
     return -1;
   }
   const std::size_t count = std::min(dest.size(), piece.bytes.size());
@@ -98,7 +98,7 @@ std::int32_t ScriptedStream::receive(std::span<std::uint8_t> dest) {
 
 std::int32_t ScriptedStream::send(std::span<const std::uint8_t> src) {
   if (server_gone()) {
-    errno = ECONNRESET;
+    set_system_error(kConnectionReset);
     return -1;
   }
   const std::size_t count = std::min(src.size(), send_room);

@@ -16,8 +16,9 @@ if ! diff <(sort "$expected") <(echo "$exports"); then
   exit 1
 fi
 
-# Windows' own: the system DLLs and the C runtime that ships with Windows.
-allowed='^(kernel32|msvcrt|ucrtbase|advapi32|user32|api-ms-win-crt-.*)\.dll$'
+# Windows' own: the system DLLs (ws2_32 is Winsock, for the network ports)
+# and the C runtime that ships with Windows.
+allowed='^(kernel32|msvcrt|ucrtbase|advapi32|user32|ws2_32|api-ms-win-crt-.*)\.dll$'
 imports=$(echo "$table" | sed -n 's/^[[:space:]]*DLL Name: //p')
 foreign=$(echo "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$allowed" || true)
 if [ -n "$foreign" ]; then

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 
+#include "net_error.h"
 #include "net_serial_port.h"
 #include "net_url.h"
 #include "port_table.h"
@@ -45,18 +45,18 @@ bool peer_taken(const PeerAddress& peer) {
 SerialPort* open_network_port(int port_number, const std::string& name, OpenError& error) {
   error = OpenError::failed;
   if (!is_port_number(port_number)) {
-    errno = EINVAL;
+    set_failure(Failure::malformed_name);
     return nullptr;
   }
   NetSlot& slot = slots[static_cast<std::size_t>(port_number)];
   const std::optional<NetUrl> url = parse_url(name);
   if (slot.port.is_open() || (url && endpoint_taken(endpoint_of(*url)))) {
     error = OpenError::in_use;
-    errno = EBUSY;
+    set_failure(Failure::in_use);
     return nullptr;
   }
   if (!url) {
-    errno = EINVAL;
+    set_failure(Failure::malformed_name);
     return nullptr;
   }
   switch (slot.stream.connect(url->host, url->port, kConnectTimeoutMs, peer_taken)) {

@@ -1,8 +1,8 @@
 // The network port's transfers: reads and writes under the port's
 // time-outs, the pending output, the purge, and a lost connection.
 #include <algorithm>
-#include <cerrno>
 
+#include "net_error.h"
 #include "net_serial_port.h"
 
 namespace tq::net {
@@ -16,16 +16,17 @@ constexpr std::size_t kReceiveChunk = 512;
 }  // namespace
 
 void NetSerialPort::lose() {
-  lost_errno_ = errno != 0 ? errno : EIO;
+  const int reason = last_error();
+  lost_error_ = reason != 0 ? reason : error_code(Failure::unknown);
 }
 
 bool NetSerialPort::lost() const {
   if (stream_ == nullptr) {
-    errno = EBADF;
+    set_failure(Failure::not_open);
     return true;
   }
-  if (lost_errno_ == 0) return false;
-  errno = lost_errno_;
+  if (lost_error_ == 0) return false;
+  set_last_error(lost_error_);
   return true;
 }
 
@@ -58,13 +59,13 @@ std::size_t NetSerialPort::send_until(std::span<const std::uint8_t> wire, std::u
 }
 
 bool NetSerialPort::flush(std::uint64_t deadline) {
-  while (!outbox_.empty() && lost_errno_ == 0) {
+  while (!outbox_.empty() && lost_error_ == 0) {
     const std::span<const std::uint8_t> run = outbox_.front_run();
     const std::size_t sent = send_until(run, deadline);
     outbox_.drop(sent);
     if (sent < run.size()) break;
   }
-  return outbox_.empty() && lost_errno_ == 0;
+  return outbox_.empty() && lost_error_ == 0;
 }
 
 std::int32_t NetSerialPort::pump() {
@@ -137,7 +138,7 @@ std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
 std::int32_t NetSerialPort::write_data(std::span<const std::uint8_t> src, std::uint64_t deadline) {
   const bool doubled = control_ == LineControl::rfc2217;
   std::size_t taken = 0;
-  while (taken < src.size() && lost_errno_ == 0) {
+  while (taken < src.size() && lost_error_ == 0) {
     const std::span<const std::uint8_t> chunk =
         src.subspan(taken, std::min(kWriteChunk, src.size() - taken));
     std::array<std::uint8_t, 2 * kWriteChunk> wire{};
@@ -197,7 +198,7 @@ void NetSerialPort::purge() {
   // A raw stream has no purge: what has arrived is stale, what is still on
   // its way cannot be told apart.
   input_.clear();
-  while (lost_errno_ == 0 && pump() > 0) input_.clear();
+  while (lost_error_ == 0 && pump() > 0) input_.clear();
 }
 
 bool NetSerialPort::close() {

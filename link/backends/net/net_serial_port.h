@@ -36,9 +36,10 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
 
   // Takes over a connected stream. Over RFC 2217 the options are agreed
   // and the server's line settings read first; false, with the stream
-  // closed and the reason in errno, when the server does not take them:
-  // EPROTONOSUPPORT when it refuses an option, ETIMEDOUT when it does not
-  // answer, the socket's error when the connection fails.
+  // closed and the reason as the last error (net_error.h), when the server
+  // does not take them: Failure::option_refused when it refuses an option,
+  // Failure::timed_out when it does not answer, the socket's error when the
+  // connection fails.
   bool attach(NetStream& stream, LineControl control);
   bool is_open() const { return stream_ != nullptr; }
 
@@ -89,9 +90,10 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   std::int32_t write_data(std::span<const std::uint8_t> src, std::uint64_t deadline);
   void stop_waiting_for_purge_if_late();
 
-  // The connection failed: keeps errno as the reason for every later call.
+  // The connection failed: keeps the last error as the reason for every
+  // later call.
   void lose();
-  // True (with errno set to the reason) once the connection is lost.
+  // True (with the reason as the last error) once the connection is lost.
   bool lost() const;
 
   NetStream* stream_ = nullptr;
@@ -99,7 +101,7 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   PortTimeouts timeouts_{700, 700, 700, 700, 700};
   ByteQueue<kInputBufferSize> input_;
   ByteQueue<kOutboxSize> outbox_;
-  int lost_errno_ = 0;
+  int lost_error_ = 0;  // the system's code; 0 while connected
   // Data before the opening is done (a server's banner) is not the reader's.
   bool accept_data_ = true;
 

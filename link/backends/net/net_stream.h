@@ -20,11 +20,12 @@ class NetStream {
   virtual std::uint64_t now_ms() = 0;
   // Waits until bytes can move in the direction, or the deadline (by
   // now_ms) passes. A closed or broken connection counts as ready: the
-  // transfer that follows reports it. failed leaves the reason in errno.
+  // transfer that follows reports it. failed leaves the reason as the last
+  // error (net_error.h).
   virtual Ready wait(Direction direction, std::uint64_t deadline_ms) = 0;
   // Moves what can move without waiting: the count, 0 when nothing can move
-  // now, or -1 with the reason in errno. A connection the server closed
-  // reads as -1 with ECONNRESET.
+  // now, or -1 with the reason as the last error. A connection the server
+  // closed reads as -1 with Failure::connection_lost.
   virtual std::int32_t receive(std::span<std::uint8_t> dest) = 0;
   virtual std::int32_t send(std::span<const std::uint8_t> src) = 0;
   virtual void close() = 0;

@@ -1,8 +1,7 @@
 // The network port's line control: the Telnet options agreed at opening,
 // and the COM-PORT-OPTION commands for line settings, each confirmed by the
 // server before it counts.
-#include <cerrno>
-
+#include "net_error.h"
 #include "net_serial_port.h"
 
 namespace tq::net {
@@ -25,7 +24,7 @@ bool NetSerialPort::attach(NetStream& stream, LineControl control) {
   control_ = control;
   input_.clear();
   outbox_.clear();
-  lost_errno_ = 0;
+  lost_error_ = 0;
   decoder_.reset();
   options_.reset();
   awaited_.fill(0);
@@ -38,10 +37,10 @@ bool NetSerialPort::attach(NetStream& stream, LineControl control) {
   accept_data_ = false;
   const std::uint64_t deadline = stream.now_ms() + kServerAnswerTimeoutMs;
   if (!negotiate(deadline) || !read_server_settings(stream.now_ms() + kServerAnswerTimeoutMs)) {
-    const int reason = errno;
+    const int reason = last_error();
     stream.close();
     stream_ = nullptr;
-    errno = reason;
+    set_last_error(reason);
     return false;
   }
   input_.clear();
@@ -56,12 +55,12 @@ bool NetSerialPort::negotiate(std::uint64_t deadline) {
   queue(options_.ask_server(telnet::kOptionBinary));
   queue(options_.offer(telnet::kOptionComPort));
   if (!flush(deadline)) {
-    if (lost_errno_ == 0) errno = ETIMEDOUT;
+    if (lost_error_ == 0) set_failure(Failure::timed_out);
     return false;
   }
   for (;;) {
     if (options_.refused(telnet::kOptionBinary) || options_.refused(telnet::kOptionComPort)) {
-      errno = EPROTONOSUPPORT;
+      set_failure(Failure::option_refused);
       return false;
     }
     if (options_.client_on(telnet::kOptionBinary) && options_.server_on(telnet::kOptionBinary) &&
@@ -71,7 +70,7 @@ bool NetSerialPort::negotiate(std::uint64_t deadline) {
     const Ready ready = pump_until(deadline);
     if (ready == Ready::failed) return false;
     if (ready == Ready::timeout) {
-      errno = ETIMEDOUT;
+      set_failure(Failure::timed_out);
       return false;
     }
   }
@@ -120,7 +119,7 @@ bool NetSerialPort::await_answers(std::uint64_t deadline) {
     if (ready == Ready::timeout) {
       // The answers stay awaited: a server answers in order, so when they
       // come late, the next wait takes them and then the one it wants.
-      errno = ETIMEDOUT;
+      set_failure(Failure::timed_out);
       return false;
     }
   }
@@ -137,7 +136,7 @@ bool NetSerialPort::apply_settings(const LineSettings& settings) {
   if (lost()) return false;
   if (control_ == LineControl::raw) {
     if (settings.parity != Parity::none) {
-      errno = EOPNOTSUPP;  // a raw stream has no ninth bit to set
+      set_failure(Failure::no_line_control);  // a raw stream has no ninth bit to set
       return false;
     }
     settings_ = settings;
@@ -172,7 +171,7 @@ bool NetSerialPort::apply_settings(const LineSettings& settings) {
       (!everything || (answer_[kSetDatasize] == rfc2217::kDatasize8 &&
                        answer_[kSetStopsize] == rfc2217::kStopsize1));
   if (!confirmed) {
-    errno = EPROTO;
+    set_failure(Failure::setting_refused);
     return false;
   }
   settings_ = settings;

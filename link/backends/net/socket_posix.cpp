@@ -1,5 +1,6 @@
 // TcpStream on POSIX sockets: non-blocking descriptors, poll() for every
-// wait, CLOCK_MONOTONIC for the deadlines.
+// wait, CLOCK_MONOTONIC for the deadlines; the network port's reasons as
+// errno values.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,9 +15,43 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net_error.h"
 #include "tcp_stream.h"
 
 namespace tq::net {
+
+int error_code(Failure failure) {
+  switch (failure) {
+    case Failure::malformed_name:
+      return EINVAL;
+    case Failure::in_use:
+      return EBUSY;
+    case Failure::timed_out:
+      return ETIMEDOUT;
+    case Failure::connection_lost:
+      return ECONNRESET;
+    case Failure::option_refused:
+      return EPROTONOSUPPORT;
+    case Failure::no_line_control:
+      return EOPNOTSUPP;
+    case Failure::setting_refused:
+      return EPROTO;
+    case Failure::not_open:
+      return EBADF;
+    case Failure::unknown:
+      break;
+  }
+  return EIO;
+}
+
+int last_error() {
+  return errno;
+}
+
+void set_last_error(int code) {
+  errno = code;
+}
+
 namespace {
 
 std::uint64_t monotonic_ms() {
@@ -85,7 +120,7 @@ int connect_one(const addrinfo& info, std::uint64_t deadline) {
       const int ready = poll_until(fd, POLLOUT, deadline);
       socklen_t size = sizeof error;
       if (ready == 0) {
-        error = ETIMEDOUT;
+        error = error_code(Failure::timed_out);
       } else if (ready < 0) {
         error = errno;
       } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
@@ -143,7 +178,7 @@ ConnectResult TcpStream::connect(const std::string& host, std::uint16_t port,
   for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
     if (taken(peer_of(*info))) {
       freeaddrinfo(found);
-      errno = EBUSY;
+      set_failure(Failure::in_use);
       return ConnectResult::in_use;
     }
   }
@@ -185,7 +220,7 @@ std::int32_t TcpStream::receive(std::span<std::uint8_t> dest) {
       return static_cast<std::int32_t>(moved);
     }
     if (moved == 0 && !dest.empty()) {
-      errno = ECONNRESET;  // the server closed the connection
+      set_failure(Failure::connection_lost);  // the server closed the connection
       return -1;
     }
     if (moved == 0) return 0;
@@ -204,7 +239,7 @@ std::int32_t TcpStream::send(std::span<const std::uint8_t> src) {
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     // The server dropped the connection, whichever way the system saw it.
-    if (errno == EPIPE) errno = ECONNRESET;
+    if (errno == EPIPE) set_failure(Failure::connection_lost);
     return -1;
   }
 }

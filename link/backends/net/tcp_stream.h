@@ -1,6 +1,6 @@
 // A TCP connection of the operating system behind the NetStream interface.
-// Each system has its own implementation file (socket_posix.cpp here); the
-// network port knows only this class.
+// Each system has its own implementation file (socket_posix.cpp,
+// socket_windows.cpp); the network port knows only this class.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,10 @@ class TcpStream final : public NetStream {
 
   // Resolves host and connects within timeout_ms, trying its addresses in
   // turn. An address for which taken() is true is not contacted: in_use.
-  // failed leaves the reason in errno: the socket's error (ECONNREFUSED,
-  // EHOSTUNREACH, ETIMEDOUT, ...), ENXIO for a name that does not resolve,
-  // EAGAIN when the resolver could not be asked.
+  // failed leaves the reason as the last error (net_error.h): the socket's
+  // error (ECONNREFUSED, WSAECONNREFUSED, ...), Failure::timed_out when the
+  // time ran out, or the resolver's failure (ENXIO on POSIX for a name that
+  // does not resolve, the resolver's own code on Windows).
   ConnectResult connect(const std::string& host, std::uint16_t port, std::uint32_t timeout_ms,
                         const std::function<bool(const PeerAddress&)>& taken);
   bool is_open() const { return handle_ >= 0; }
