@@ -5,6 +5,7 @@
 
 #include "link_state.h"
 #include "port_table.h"
+#include "session.h"
 #include "tqreader.h"
 
 namespace tq::fuzz {

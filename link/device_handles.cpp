@@ -2,7 +2,6 @@
 #include "device_handles.h"
 
 #include <array>
-#include <cerrno>
 
 #include "commands.h"
 #include "exchange.h"
@@ -104,8 +103,8 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
     slot = nullptr;
     port->close();
     // The port itself opened: no system error stands behind this failure,
-    // and none may seem to (a caller reads errno after -32).
-    errno = 0;
+    // and none may seem to (a caller reads errno or GetLastError() after -32).
+    platform().clear_system_error();
     return failure;
   }
   return session.dev();

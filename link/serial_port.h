@@ -3,6 +3,7 @@
 // so tests can put a scripted reader and a virtual clock in their place.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,6 +69,10 @@ class Platform {
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual std::uint32_t now_ms() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;
+
+  // Clears the system's last error (errno, and GetLastError() on Windows), so
+  // that a failure with no system error behind it does not seem to have one.
+  virtual void clear_system_error() { errno = 0; }
 };
 
 // The platform in use: the system's own unless a test installed another.

@@ -22,6 +22,8 @@ SerialPort* open_serial(int port_number, const std::string& name, OpenError& err
 // in errno, ERROR_ACCESS_DENIED for GetLastError), for a port number that
 // this program already holds.
 void set_in_use_error();
+// Clears it: errno, and GetLastError() on Windows.
+void clear_system_error();
 
 // Milliseconds of a monotonic clock, wrapping at 2^32, and a sleep.
 std::uint32_t now_ms();

@@ -65,6 +65,7 @@ class SystemPlatform final : public Platform {
   }
 
   std::uint32_t now_ms() override { return os::now_ms(); }
+  void clear_system_error() override { os::clear_system_error(); }
   void sleep_ms(std::uint32_t ms) override { os::sleep_ms(ms); }
 
  private:

@@ -163,12 +163,9 @@ void answer(Session& session, std::uint8_t sequence, std::uint8_t status,
   emit(std::move(line));
 }
 
-void note(Session& session, const char* mark, const char* format, ...) {
+void note(Session& session, const char* mark, const char* format, std::va_list args) {
   char text[160];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
   emit(line_start(session, mark) + text);
 }
 

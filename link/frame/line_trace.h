@@ -12,6 +12,7 @@
 // show as "**".
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <span>
 
@@ -27,11 +28,7 @@ void request(Session& session, std::uint8_t sequence, std::uint8_t command,
              std::span<const std::uint8_t> payload, int attempt);
 void answer(Session& session, std::uint8_t sequence, std::uint8_t status,
             std::span<const std::uint8_t> data);
-void note(Session& session, const char* mark, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
+void note(Session& session, const char* mark, const char* format, std::va_list args);
 }  // namespace trace_detail
 
 // A request frame as it goes out, on every try.
@@ -48,9 +45,15 @@ inline void trace_answer(Session& session, std::uint8_t sequence, std::uint8_t s
 
 // Anything else: "!!" for a failed try or a failure, "->" and "<-" for bytes
 // outside the frames (the address step, raw blocks, chunks).
-template <typename... Args>
-void trace_note(Session& session, const char* mark, const char* format, Args... args) {
-  if (session.state().trace.on) trace_detail::note(session, mark, format, args...);
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 4)))
+#endif
+inline void trace_note(Session& session, const char* mark, const char* format, ...) {
+  if (!session.state().trace.on) return;
+  std::va_list args;
+  va_start(args, format);
+  trace_detail::note(session, mark, format, args);
+  va_end(args);
 }
 
 }  // namespace tq

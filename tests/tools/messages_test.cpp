@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "open_failure.h"
 #include "sector_list.h"
@@ -18,44 +21,51 @@ struct OpenCase {
   std::vector<const char*> words;  // each must stand in the sentence
 };
 
-OpenFailure at_path(int status, int error, PathKind kind, bool may_open = true) {
-  return {"/dev/ttyUSB0", status, error, DevicePath{kind, may_open}, 9600, std::nullopt};
+using Kind = SystemError::Kind;
+
+// A reason as the platform layer hands it over: its kind and its words.
+SystemError reason(Kind kind, const char* words = "the system's words") {
+  return {kind == Kind::kNone ? 0 : 1, kind == Kind::kNone ? "" : words, kind};
+}
+
+OpenFailure at_path(int status, SystemError why, PathKind kind, bool may_open = true) {
+  return {"/dev/ttyUSB0", status, std::move(why), DevicePath{kind, may_open}, 9600, std::nullopt};
 }
 
 TEST(OpenFailureTest, EachCauseHasItsOwnSentence) {
   const OpenCase cases[] = {
       {"missing",
-       at_path(TQ_ERR_OPEN, ENOENT, PathKind::kMissing),
+       at_path(TQ_ERR_OPEN, reason(Kind::kRefused), PathKind::kMissing),
        {"There is no /dev/ttyUSB0", "no such device", "(TQ_ERR_OPEN, -32)."}},
       {"folder",
-       at_path(TQ_ERR_OPEN, EISDIR, PathKind::kDirectory),
+       at_path(TQ_ERR_OPEN, reason(Kind::kRefused), PathKind::kDirectory),
        {"/dev/ttyUSB0 is a folder, not a serial device"}},
       {"plain file",
-       at_path(TQ_ERR_GET_SETTINGS, ENOTTY, PathKind::kNotDevice),
+       at_path(TQ_ERR_GET_SETTINGS, reason(Kind::kOther), PathKind::kNotDevice),
        {"is a file, not a serial device", "(TQ_ERR_GET_SETTINGS, -33)."}},
       {"permission by the path",
-       at_path(TQ_ERR_OPEN, EACCES, PathKind::kDevice, false),
+       at_path(TQ_ERR_OPEN, reason(Kind::kOther), PathKind::kDevice, false),
        {"You may not open /dev/ttyUSB0: permission denied", "dialout"}},
       {"permission by errno",
-       at_path(TQ_ERR_OPEN, EACCES, PathKind::kDevice),
+       at_path(TQ_ERR_OPEN, reason(Kind::kPermission), PathKind::kDevice),
        {"You may not open /dev/ttyUSB0"}},
       {"in use",
-       at_path(TQ_ERR_IN_USE, EWOULDBLOCK, PathKind::kDevice),
+       at_path(TQ_ERR_IN_USE, reason(Kind::kOther), PathKind::kDevice),
        {"/dev/ttyUSB0 is in use", "(TQ_ERR_IN_USE, -36)."}},
       {"no reader",
-       at_path(TQ_ERR_NO_READER, EAGAIN, PathKind::kDevice),
+       at_path(TQ_ERR_NO_READER, reason(Kind::kNone), PathKind::kDevice),
        {"No reader answered on /dev/ttyUSB0", "9600 baud", "(TQ_ERR_NO_READER, -115)."}},
       {"handshake",
-       at_path(TQ_ERR_OPEN, EAGAIN, PathKind::kDevice),
+       at_path(TQ_ERR_OPEN, reason(Kind::kNone), PathKind::kDevice),
        {"No reader answered on /dev/ttyUSB0", "the port opened"}},
       {"gone device",
-       at_path(TQ_ERR_OPEN, ENXIO, PathKind::kDevice),
-       {"Opening /dev/ttyUSB0 failed: ", "(TQ_ERR_OPEN, -32)."}},
+       at_path(TQ_ERR_OPEN, reason(Kind::kRefused, "No such device"), PathKind::kDevice),
+       {"Opening /dev/ttyUSB0 failed: No such device", "(TQ_ERR_OPEN, -32)."}},
       {"not a tty",
-       at_path(TQ_ERR_GET_SETTINGS, ENOTTY, PathKind::kDevice),
+       at_path(TQ_ERR_GET_SETTINGS, reason(Kind::kOther), PathKind::kDevice),
        {"does not take a serial port's line settings"}},
       {"network",
-       {"rfc2217://reader.example:4001", TQ_ERR_OPEN, ECONNREFUSED, std::nullopt, 9600,
+       {"rfc2217://reader.example:4001", TQ_ERR_OPEN, reason(Kind::kOther), std::nullopt, 9600,
         std::nullopt},
        {"Connecting to the reader at rfc2217://reader.example:4001 failed: ",
         "(TQ_ERR_OPEN, -32)."}},
@@ -74,14 +84,42 @@ TEST(OpenFailureTest, NetworkAddressesGetNoPathChecks) {
   EXPECT_FALSE(is_network_port("/dev/ttyS0"));
   EXPECT_FALSE(is_network_port("./socket://x"));
   // The system's own words for a failed connection.
-  const OpenFailure refused{"socket://h:1", TQ_ERR_OPEN, ECONNREFUSED, std::nullopt, 9600, {}};
-  EXPECT_NE(open_failure_sentence(refused).find(std::strerror(ECONNREFUSED)), std::string::npos);
+  const OpenFailure refused{"socket://h:1", TQ_ERR_OPEN, reason(Kind::kOther, "Connection refused"),
+                            std::nullopt,   9600,        {}};
+  EXPECT_NE(open_failure_sentence(refused).find("failed: Connection refused"), std::string::npos);
 }
 
 TEST(OpenFailureTest, AStationAddressIsNamedOnABus) {
-  OpenFailure failure = at_path(TQ_ERR_ADDRESS_ECHO, EAGAIN, PathKind::kDevice);
+  OpenFailure failure = at_path(TQ_ERR_ADDRESS_ECHO, reason(Kind::kNone), PathKind::kDevice);
   failure.rs485_address = 5;
   EXPECT_NE(open_failure_sentence(failure).find("station 5"), std::string::npos);
+}
+
+// The system's reason as the library leaves it after a failed opening
+// (errno, or GetLastError() on Windows), sorted for the sentences.
+TEST(SystemErrorTest, TheLastReasonIsTakenWithItsWordsAndSorted) {
+#ifdef _WIN32
+  const auto leave = [](int code) { SetLastError(static_cast<DWORD>(code)); };
+  const int missing = ERROR_FILE_NOT_FOUND;
+  const int other = ERROR_SEM_TIMEOUT;
+#else
+  const auto leave = [](int code) { errno = code; };
+  const int missing = ENOENT;
+  const int other = ETIMEDOUT;
+#endif
+  leave(missing);
+  SystemError taken = platform::last_system_error();
+  EXPECT_EQ(taken.code, missing);
+  EXPECT_EQ(taken.kind, Kind::kRefused);
+  EXPECT_FALSE(taken.text.empty());
+
+  leave(other);
+  EXPECT_EQ(platform::last_system_error().kind, Kind::kOther);
+
+  platform::clear_system_error();
+  taken = platform::last_system_error();
+  EXPECT_EQ(taken.kind, Kind::kNone);
+  EXPECT_EQ(taken.text, "");
 }
 
 TEST(SectorListTest, RunsOfThreeOrMoreAreJoined) {

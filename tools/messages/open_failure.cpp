@@ -1,8 +1,5 @@
 #include "open_failure.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "status.h"
 
 namespace tqtool {
@@ -10,17 +7,6 @@ namespace {
 
 std::string code_text(int status) {
   return std::string("(") + tq::status_name(status) + ", " + std::to_string(status) + ").";
-}
-
-// The errors with which the system refuses to open a path at all, as
-// opposed to what the opening handshake leaves behind in errno.
-bool opening_refused(int error) {
-  return error == ENOENT || error == EACCES || error == EPERM || error == ENXIO ||
-         error == ENODEV || error == EISDIR || error == EBUSY || error == ENOTDIR;
-}
-
-bool permission_refused(int error) {
-  return error == EACCES || error == EPERM;
 }
 
 }  // namespace
@@ -33,8 +19,9 @@ std::string open_failure_sentence(const OpenFailure& failure) {
   const std::string& name = failure.port_name;
   const std::string code = code_text(failure.status);
   if (is_network_port(name) || !failure.path) {
-    const std::string why = failure.system_error != 0 ? std::strerror(failure.system_error)
-                                                      : tq::status_meaning(failure.status);
+    const std::string why = !failure.system_error.text.empty()
+                                ? failure.system_error.text
+                                : std::string(tq::status_meaning(failure.status));
     return "Connecting to the reader at " + name + " failed: " + why + " " + code;
   }
   if (failure.status == TQ_ERR_IN_USE) {
@@ -63,7 +50,9 @@ std::string open_failure_sentence(const OpenFailure& failure) {
     case PathKind::kUnknown:
       break;
   }
-  if (!failure.path->may_open || permission_refused(failure.system_error)) {
+  using Kind = SystemError::Kind;
+  const Kind why = failure.system_error.kind;
+  if (!failure.path->may_open || why == Kind::kPermission) {
     return "You may not open " + name +
            ": permission denied. On Linux, add your user to the group that owns the device "
            "(often dialout) and log in again " +
@@ -75,8 +64,8 @@ std::string open_failure_sentence(const OpenFailure& failure) {
            "serial port, or its driver refused them " +
            code;
   }
-  if (failure.status == TQ_ERR_OPEN && opening_refused(failure.system_error)) {
-    return "Opening " + name + " failed: " + std::strerror(failure.system_error) + " " + code;
+  if (failure.status == TQ_ERR_OPEN && (why == Kind::kRefused || why == Kind::kPermission)) {
+    return "Opening " + name + " failed: " + failure.system_error.text + " " + code;
   }
   std::string settings = "that it speaks " + std::to_string(failure.baud) + " baud";
   if (failure.rs485_address) {

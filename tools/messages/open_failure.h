@@ -7,13 +7,14 @@
 #include <string>
 
 #include "device_path.h"
+#include "system_error.h"
 
 namespace tqtool {
 
 struct OpenFailure {
-  std::string port_name;  // the path or the rfc2217:// or socket:// address opened
-  int status = 0;         // what the opening call returned
-  int system_error = 0;   // errno right after it; 0 when the system gave none
+  std::string port_name;     // the path or the rfc2217:// or socket:// address opened
+  int status = 0;            // what the opening call returned
+  SystemError system_error;  // the system's reason, left by the opening call
   // What stands at the path; nothing for a network address.
   std::optional<DevicePath> path;
   int baud = 0;

@@ -1,12 +1,12 @@
 #include "reader_session.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "device_path.h"
 #include "open_failure.h"
 #include "system.h"
+#include "system_error.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -46,7 +46,7 @@ int ReaderSession::open(Context& context) {
   if (options.trace) platform::set_environment("TQ_TRACE", "1");
   context.port_name = port_path(options.port);
   std::int32_t dev = 0;
-  errno = 0;
+  platform::clear_system_error();
   if (options.rs485_address) {
     tq_set_addr(static_cast<std::uint8_t>(*options.rs485_address));
     dev = tq_init_485(static_cast<std::int16_t>(options.port), options.baud);
@@ -54,7 +54,7 @@ int ReaderSession::open(Context& context) {
     dev = tq_init(static_cast<std::int16_t>(options.port), options.baud);
   }
   if (dev < 0) {
-    OpenFailure failure{context.port_name, dev,          errno,
+    OpenFailure failure{context.port_name, dev,          platform::last_system_error(),
                         std::nullopt,      options.baud, options.rs485_address};
     if (!is_network_port(context.port_name)) {
       failure.path = inspect_device_path(context.port_name);

@@ -32,6 +32,10 @@ void set_in_use_error() {
   errno = EBUSY;
 }
 
+void clear_system_error() {
+  errno = 0;
+}
+
 std::uint32_t now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -1,5 +1,6 @@
 // The Windows backend's ports and clock: COM1 to COM20, GetTickCount.
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "os_services.h"
@@ -35,6 +36,11 @@ SerialPort* open_serial(int port_number, const std::string& name, OpenError& err
 void set_in_use_error() {
   // What Windows itself answers to a second opening of a COM port.
   SetLastError(ERROR_ACCESS_DENIED);
+}
+
+void clear_system_error() {
+  SetLastError(ERROR_SUCCESS);
+  errno = 0;
 }
 
 std::uint32_t now_ms() {

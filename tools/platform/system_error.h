@@ -1,0 +1,32 @@
+// The system's own reason for a failure of the library's opening call, as
+// the library leaves it: errno on POSIX systems, GetLastError() on Windows.
+// Taken with its words and sorted once here, so that the tool's sentences
+// need not know either system's codes.
+#pragma once
+
+#include <string>
+
+namespace tqtool {
+
+struct SystemError {
+  // What the reason says about a port that did not open.
+  enum class Kind : unsigned char {
+    kNone,        // no reason given (0): the port opened and the reader did not answer
+    kPermission,  // this user may not open it
+    kRefused,     // the system refused to open it at all (missing, gone, not a device)
+    kOther,       // anything else
+  };
+  int code = 0;
+  std::string text;  // the system's own words
+  Kind kind = Kind::kNone;
+};
+
+namespace platform {
+
+// Forgets the last reason, before the call whose reason is wanted.
+void clear_system_error();
+// The reason the last failed call left.
+SystemError last_system_error();
+
+}  // namespace platform
+}  // namespace tqtool

@@ -1,0 +1,39 @@
+#include <cerrno>
+#include <cstring>
+
+#include "system_error.h"
+
+namespace tqtool::platform {
+namespace {
+
+SystemError::Kind kind_of(int code) {
+  switch (code) {
+    case 0:
+      return SystemError::Kind::kNone;
+    case EACCES:
+    case EPERM:
+      return SystemError::Kind::kPermission;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case EISDIR:
+    case EBUSY:
+    case ENOTDIR:
+      return SystemError::Kind::kRefused;
+    default:
+      return SystemError::Kind::kOther;
+  }
+}
+
+}  // namespace
+
+void clear_system_error() {
+  errno = 0;
+}
+
+SystemError last_system_error() {
+  const int code = errno;
+  return {code, code != 0 ? std::strerror(code) : "", kind_of(code)};
+}
+
+}  // namespace tqtool::platform
