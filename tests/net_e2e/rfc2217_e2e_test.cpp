@@ -118,6 +118,7 @@ TEST_F(Rfc2217EndToEnd, AServerThatStopsAnsweringTimesOutAndServesAgainWhenItRes
   dev = tq_init(0, 9600);
   ASSERT_EQ(dev, 80);
   ASSERT_TRUE(open_sector_1(dev));
+  ASSERT_EQ(tq_write(dev, 4, kAwkwardBlock.data()), TQ_OK);
   signal_on_request.number = SIGSTOP;
   signal_on_request.command = kReadBlockCommand;
   std::array<std::uint8_t, 16> block{};
@@ -128,8 +129,20 @@ TEST_F(Rfc2217EndToEnd, AServerThatStopsAnsweringTimesOutAndServesAgainWhenItRes
   EXPECT_LT(took, std::chrono::seconds(15));
 
   server.signal(SIGCONT);
-  // What piled up while it stood still is purged by the next exchange.
-  EXPECT_EQ(tq_read(dev, 4, block.data()), TQ_OK);
+  // What piled up while it stood still (the host's repeated STX, the
+  // reader's unanswered answer) now crosses the line while the reader works
+  // through it, and a call made in that moment may meet its leftovers. An
+  // application retries: within a few calls the block comes back whole, and
+  // no call before that claims success.
+  constexpr int kCallsAfterResume = 4;
+  int last = TQ_ERR_LINK;
+  for (int call = 0; call < kCallsAfterResume && last != TQ_OK; ++call) {
+    block.fill(0);
+    last = tq_read(dev, 4, block.data());
+    EXPECT_TRUE(last == TQ_OK || last == TQ_ERR_LINK || last == TQ_ERR_TIMEOUT) << last;
+  }
+  ASSERT_EQ(last, TQ_OK);
+  EXPECT_EQ(block, kAwkwardBlock);
 }
 
 // Two stations on the bus behind ser2net: 1 with the default card, 0xFF
