@@ -18,6 +18,17 @@
 
 #include "session.h"
 
+// Lets the compiler check a printf-style format (parameter `text`) against
+// the arguments from parameter `first` on.
+#if defined(__MINGW_PRINTF_FORMAT)
+// MinGW-w64 formats with its own C99 printf, not the one of msvcrt.dll.
+#define TQ_PRINTF_LIKE(text, first) __attribute__((format(__MINGW_PRINTF_FORMAT, text, first)))
+#elif defined(__GNUC__)
+#define TQ_PRINTF_LIKE(text, first) __attribute__((format(printf, text, first)))
+#else
+#define TQ_PRINTF_LIKE(text, first)
+#endif
+
 namespace tq {
 
 // Reads TQ_TRACE; called by the opening functions.
@@ -45,9 +56,7 @@ inline void trace_answer(Session& session, std::uint8_t sequence, std::uint8_t s
 
 // Anything else: "!!" for a failed try or a failure, "->" and "<-" for bytes
 // outside the frames (the address step, raw blocks, chunks).
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
+TQ_PRINTF_LIKE(3, 4)
 inline void trace_note(Session& session, const char* mark, const char* format, ...) {
   if (!session.state().trace.on) return;
   std::va_list args;
