@@ -1,6 +1,6 @@
 // The sector guard table: the six bytes the reader expects in every load-key
-// request for sectors 0 to 15. The reader and this library must agree on it,
-// so the simulated reader checks requests against this same table.
+// request for sectors 0 to 15. The reader keeps its own copy and refuses the
+// keys of a request that carries other bytes, so the two must agree.
 #pragma once
 
 #include <array>

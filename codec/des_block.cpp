@@ -4,6 +4,7 @@
 #include "des_block.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 
 #include "des_lookup_tables.h"
@@ -29,11 +30,6 @@ constexpr bool expansion_is_rotated_groups() {
   return true;
 }
 static_assert(expansion_is_rotated_groups());
-
-constexpr std::uint32_t rotate_left(std::uint32_t value, unsigned count) {
-  count %= 32;
-  return count == 0 ? value : (value << count) | (value >> (32 - count));
-}
 
 // Subkey Ki as its eight six-bit groups, in the order E produces them.
 using Subkey = std::array<std::uint8_t, kGroups>;
@@ -76,7 +72,7 @@ std::array<Subkey, kRounds> key_schedule(std::span<const std::uint8_t, 8> key) {
 std::uint32_t cipher_function(std::uint32_t right, const Subkey& subkey) {
   std::uint32_t f = 0;
   for (std::size_t j = 0; j < kGroups; ++j) {
-    const std::uint32_t group = rotate_left(right, static_cast<unsigned>(4 * j + 31)) >> 26;
+    const std::uint32_t group = std::rotl(right, static_cast<int>(4 * j + 31)) >> 26;
     f |= des::kSp[j][group ^ subkey[j]];
   }
   return f;

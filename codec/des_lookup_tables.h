@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,9 +66,7 @@ constexpr ChunkTables<Chunks, ChunkBits> chunk_tables(const std::array<std::uint
     }
     auto& entries = tables.entries[chunk];
     for (std::size_t value = 1; value < entries.size(); ++value) {
-      std::size_t lowest = 0;
-      while ((value >> lowest & 1) == 0) ++lowest;
-      entries[value] = entries[value & (value - 1)] | of_bit[lowest];
+      entries[value] = entries[value & (value - 1)] | of_bit[std::countr_zero(value)];
     }
   }
   return tables;

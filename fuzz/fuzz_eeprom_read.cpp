@@ -31,14 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(link_result(result), "tq_srd_eeprom returned a code outside the link's results");
 
   ExactBuffer text(2 * room + 1);
-  const std::int16_t hex =
-      traced("tq_srd_eepromhex", tq_srd_eepromhex(kDevice, address, count, text.text()));
-  require(link_result(hex), "tq_srd_eepromhex returned a code outside the link's results");
-  if (hex == TQ_OK) {
-    require(upper_hex(text.text(), 2 * room) && text.text()[2 * room] == '\0',
-            "tq_srd_eepromhex wrote bad text");
-  } else {
-    require(text.untouched(), "tq_srd_eepromhex wrote its text and failed");
-  }
+  require_hex_text("tq_srd_eepromhex", tq_srd_eepromhex(kDevice, address, count, text.text()),
+                   text);
   return 0;
 }

@@ -11,9 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedRun run({data, size});
 
   ExactBuffer status(252);
-  const std::int16_t result = traced("tq_get_status", tq_get_status(kDevice, status.data()));
-  require(link_result(result), "tq_get_status returned a code outside the link's results");
-  if (result != TQ_OK)
-    require(status.untouched(), "tq_get_status wrote its destination and failed");
+  require_untouched_on_failure("tq_get_status", tq_get_status(kDevice, status.data()), status);
   return 0;
 }

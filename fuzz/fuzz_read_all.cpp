@@ -11,18 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedRun run({data, size});
 
   ExactBuffer image(1024);
-  const std::int16_t result = traced("tq_read_all", tq_read_all(kDevice, image.data()));
-  require(link_result(result), "tq_read_all returned a code outside the link's results");
-  if (result != TQ_OK) require(image.untouched(), "tq_read_all wrote its destination and failed");
+  require_untouched_on_failure("tq_read_all", tq_read_all(kDevice, image.data()), image);
 
   ExactBuffer text(2049);
-  const std::int16_t hex = traced("tq_read_allhex", tq_read_allhex(kDevice, text.text()));
-  require(link_result(hex), "tq_read_allhex returned a code outside the link's results");
-  if (hex == TQ_OK) {
-    require(upper_hex(text.text(), 2048) && text.text()[2048] == '\0',
-            "tq_read_allhex wrote bad text");
-  } else {
-    require(text.untouched(), "tq_read_allhex wrote its text and failed");
-  }
+  require_hex_text("tq_read_allhex", tq_read_allhex(kDevice, text.text()), text);
   return 0;
 }

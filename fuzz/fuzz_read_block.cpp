@@ -10,17 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedRun run({data, size});
 
   ExactBuffer block(16);
-  const std::int16_t result = traced("tq_read", tq_read(kDevice, 4, block.data()));
-  require(link_result(result), "tq_read returned a code outside the link's results");
-  if (result != TQ_OK) require(block.untouched(), "tq_read wrote its destination and failed");
+  require_untouched_on_failure("tq_read", tq_read(kDevice, 4, block.data()), block);
 
   ExactBuffer text(33);
-  const std::int16_t hex = traced("tq_read_hex", tq_read_hex(kDevice, 4, text.text()));
-  require(link_result(hex), "tq_read_hex returned a code outside the link's results");
-  if (hex == TQ_OK) {
-    require(upper_hex(text.text(), 32) && text.text()[32] == '\0', "tq_read_hex wrote bad text");
-  } else {
-    require(text.untouched(), "tq_read_hex wrote its text and failed");
-  }
+  require_hex_text("tq_read_hex", tq_read_hex(kDevice, 4, text.text()), text);
   return 0;
 }

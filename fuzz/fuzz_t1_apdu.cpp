@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExactBuffer atr(kMaxAtr);
   ExactBuffer atr_length(1);
   const std::int16_t reset =
-      traced("tq_cpureset", tq_cpureset(kDevice, atr_length.data(), atr.data()));
-  require(link_result(reset), "tq_cpureset returned a code outside the link's results");
+      link_call("tq_cpureset", tq_cpureset(kDevice, atr_length.data(), atr.data()));
   bool t1 = false;
   if (reset == TQ_OK) {
     t1 = announces_t1(atr.data(), *atr_length.data());

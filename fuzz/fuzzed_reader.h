@@ -80,6 +80,7 @@ class ExactBuffer {
   explicit ExactBuffer(std::size_t size);
   std::uint8_t* data() { return bytes_.get(); }
   char* text() { return reinterpret_cast<char*>(bytes_.get()); }
+  const char* text() const { return reinterpret_cast<const char*>(bytes_.get()); }
   std::size_t size() const { return size_; }
   bool untouched() const;
 
@@ -98,9 +99,6 @@ inline void require(bool holds, const char* what) {
   if (!holds) finding(what);
 }
 
-// True when every one of the count characters is an upper-case hex digit.
-bool upper_hex(const char* text, std::size_t count);
-
 // Prints the call's result when TQ_FUZZ_TRACE is set, to follow an input
 // (a seed, a reproducer) through a target; returns the result.
 std::int16_t traced(const char* call, std::int16_t result);
@@ -108,5 +106,16 @@ std::int16_t traced(const char* call, std::int16_t result);
 // What a single exchange on an RS-232 link may return: success, the reader's
 // status byte, or a failure of the link.
 bool link_result(std::int16_t result);
+
+// Traces the call's result and requires it to be a link result; returns it.
+std::int16_t link_call(const char* call, std::int16_t result);
+
+// A call that fills `out` in one exchange: a link result, and `out` untouched
+// unless the call succeeded.
+void require_untouched_on_failure(const char* call, std::int16_t result, const ExactBuffer& out);
+
+// A call that writes upper-case hex digits and a NUL into exactly the room of
+// `text`: a link result, and that text on success, else `text` untouched.
+void require_hex_text(const char* call, std::int16_t result, const ExactBuffer& text);
 
 }  // namespace tq::fuzz

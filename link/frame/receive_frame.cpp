@@ -127,13 +127,12 @@ void trace_failed_pass(Session& session, int attempt, const PassResult& result, 
       what = "no STX from the reader (time-out)";
       break;
     case Pass::stx_wrong:
-      if (result.code < 0) {
-        what = "the read failed where STX belongs";
-      } else {
+      if (result.code >= 0) {
         trace_note(session, "!!", "try %d of %d: %02X instead of STX; pause 720 ms", attempt,
                    kTries, result.code);
         return;
       }
+      what = "the read failed where STX belongs";
       then = "; pause 720 ms";
       break;
     case Pass::byte_missing:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_hex.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -76,16 +77,6 @@ const Bytes kSixteenBit300 = Bytes{0x2C, 0x01, 0xD3, 0xFE} + Bytes(12, 0xFF);
 const Bytes kAtrT0{0x3B, 0x60, 0x00, 0x00};
 const Bytes kAtrT1{0x3B, 0x80, 0x01};
 const Bytes kApdu{0x00, 0x84, 0x00, 0x00, 0x08};
-
-std::string hex_of(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
-}
 
 // clang-format off
 std::vector<Row> rows() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "expected_hex.h"
 #include "frame_link.h"
 #include "link_state_access.h"
 #include "reader_fixture.h"
@@ -22,16 +23,6 @@ Bytes card_image(std::uint8_t seed) {
   Bytes image(kImage);
   for (std::size_t i = 0; i < kImage; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + seed);
   return image;
-}
-
-std::string hex_of(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
 }
 
 class BulkTest : public ReaderTest {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "access_bits.h"
 #include "card_access.h"
@@ -20,9 +21,22 @@ constexpr int kChangeb3Sectors = 32;  // the sectors of 4 blocks, whose trailer 
 constexpr std::uint8_t kDefaultUserByte = 0x69;
 constexpr std::uint8_t kValue16Block = 4;  // where a card with 16-bit values keeps its records
 
-std::array<std::uint8_t, 4> serial_bytes(std::uint32_t serial) {
-  return {static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
-          static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24)};
+// What `card` says was being done when a call of find_card failed.
+const char* finding_action(std::string_view call) {
+  struct Step {
+    std::string_view call;
+    const char* action;
+  };
+  static constexpr Step kSteps[] = {
+      {"tq_anticoll", "Anticollision"},
+      {"tq_select", "Selecting the card"},
+      {"tq_anticoll2", "Anticollision at the second cascade level"},
+      {"tq_select2", "Selecting the card at the second level"},
+  };
+  for (const Step& step : kSteps) {
+    if (step.call == call) return step.action;
+  }
+  return "Looking for a card in the field";
 }
 
 int print_value(Context& context, int block, std::int64_t value, const char* verb,
@@ -219,53 +233,31 @@ std::optional<AccessCodes> trailer_codes(Context& context, const ParsedArgs& arg
 int run_card(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("card takes no operands");
   if (const int code = context.open_reader(); code != kExitOk) return code;
-  std::uint16_t type = 0;
-  int status = request_card(context.dev, type).status;
-  if (status != TQ_OK)
-    return context.fail({"Looking for a card in the field", "tq_request"}, status);
-  std::uint32_t serial = 0;
-  status = tq_anticoll(context.dev, 0, &serial);
-  if (status != TQ_OK) return context.fail({"Anticollision", "tq_anticoll"}, status);
-  std::array<std::uint8_t, 4> answer{};
-  status = tq_select(context.dev, serial, answer.data());
-  if (status != TQ_OK) return context.fail({"Selecting the card", "tq_select"}, status);
-  std::vector<std::uint8_t> uid;
-  const auto first = serial_bytes(serial);
-  if (first[0] == kCascadeTag) {
-    // A double-size serial number: three bytes from this level, four from the next.
-    uid.assign(first.begin() + 1, first.end());
-    status = tq_anticoll2(context.dev, 0, &serial);
-    if (status != TQ_OK) {
-      return context.fail({"Anticollision at the second cascade level", "tq_anticoll2"}, status);
-    }
-    answer = {};
-    status = tq_select2(context.dev, serial, answer.data());
-    if (status != TQ_OK) {
-      return context.fail({"Selecting the card at the second level", "tq_select2"}, status);
-    }
-  }
-  const auto last = serial_bytes(serial);
-  uid.insert(uid.end(), last.begin(), last.end());
+  CardIdentity card;
+  const CallResult found = find_card(context.dev, card);
+  if (!found.ok()) return context.fail({finding_action(found.call), found.call}, found.status);
   if (args.has("halt")) {
-    status = tq_halt(context.dev);
+    const int status = tq_halt(context.dev);
     if (status != TQ_OK) return context.fail({"Halting the card", "tq_halt"}, status);
   }
+  const std::uint16_t type = card.type;
+  const std::uint8_t answer = card.select_answer.value_or(0);
   char type_hex[8];
   std::snprintf(type_hex, sizeof type_hex, "%04X", type);
   char serial_hex[12];
-  std::snprintf(serial_hex, sizeof serial_hex, "%08X", serial);
+  std::snprintf(serial_hex, sizeof serial_hex, "%08X", card.serial);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true},
                                      {"type", type},
                                      {"type_name", card_type_name(type)},
                                      {"serial", serial_hex},
-                                     {"uid", format_hex(uid)},
-                                     {"select_answer", static_cast<int>(answer[0])},
+                                     {"uid", format_hex(card.uid)},
+                                     {"select_answer", static_cast<int>(answer)},
                                      {"halted", args.has("halt")}}));
   } else {
     context.print(std::string("Card     ") + card_type_name(type) + " (type " + type_hex + ")\n" +
-                  "Serial   " + serial_hex + "  (bytes as received: " + format_hex(uid, ' ') +
-                  ")\n" + "Select   answer " + format_hex(std::span(answer).first(1)) + "\n");
+                  "Serial   " + serial_hex + "  (bytes as received: " + format_hex(card.uid, ' ') +
+                  ")\n" + "Select   answer " + format_hex(std::span(&answer, 1)) + "\n");
   }
   return kExitOk;
 }

@@ -174,8 +174,8 @@ void report_missing(Context& context, const CardImage& image, const WalkStop& st
   }
   if (!not_reached.empty()) {
     context.tell("The dump stopped at sector " + std::to_string(stop.sector) + ", so " +
-                 plural(not_reached.size(), "sector ", "sectors ") + sector_ranges(not_reached) +
-                 plural(not_reached.size(), " was", " were") + " not read: " + stop.sentence);
+                 sectors_text(not_reached, false) + plural(not_reached.size(), " was", " were") +
+                 " not read: " + stop.sentence);
   }
 }
 
@@ -347,10 +347,8 @@ int report_restore(Context& context, const RestoreOutcome& outcome, const std::s
                   std::to_string(outcome.sectors.size()) + " sectors from " + path + " (" +
                   std::to_string(outcome.blocks_written) + " blocks written).\n");
     if (!ok || !left_alone.empty()) {
-      context.print(restored.empty()
-                        ? std::string("No sector was restored.\n")
-                        : "Restored: " + plural(restored.size(), "sector ", "sectors ") +
-                              sector_ranges(restored) + ".\n");
+      context.print(restored.empty() ? std::string("No sector was restored.\n")
+                                     : "Restored: " + sectors_text(restored, false) + ".\n");
     }
   }
   const auto note_of = [&](int sector) -> const std::string& {

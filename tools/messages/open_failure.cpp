@@ -1,15 +1,9 @@
 #include "open_failure.h"
 
 #include "status.h"
+#include "status_text.h"
 
 namespace tqtool {
-namespace {
-
-std::string code_text(int status) {
-  return std::string("(") + tq::status_name(status) + ", " + std::to_string(status) + ").";
-}
-
-}  // namespace
 
 bool is_network_port(const std::string& port_name) {
   return port_name.starts_with("rfc2217://") || port_name.starts_with("socket://");
@@ -17,7 +11,7 @@ bool is_network_port(const std::string& port_name) {
 
 std::string open_failure_sentence(const OpenFailure& failure) {
   const std::string& name = failure.port_name;
-  const std::string code = code_text(failure.status);
+  const std::string code = status_code_text(failure.status);
   if (is_network_port(name) || !failure.path) {
     const std::string why = !failure.system_error.text.empty()
                                 ? failure.system_error.text

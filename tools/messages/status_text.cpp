@@ -16,9 +16,7 @@ std::string failure_sentence(const Attempt& attempt, int status) {
   std::string sentence = attempt.action + " failed: ";
   if (!reader_status(status)) {
     sentence += tq::status_meaning(status);
-    sentence += " (";
-    sentence += tq::status_name(status);
-    sentence += ", " + std::to_string(status) + ").";
+    sentence += " " + status_code_text(status);
     return sentence;
   }
   sentence += "the reader answered ";
@@ -31,6 +29,10 @@ std::string failure_sentence(const Attempt& attempt, int status) {
     sentence += ".";
   }
   return sentence;
+}
+
+std::string status_code_text(int status) {
+  return std::string("(") + tq::status_name(status) + ", " + std::to_string(status) + ").";
 }
 
 Json failure_json(const Attempt& attempt, int status) {

@@ -21,6 +21,9 @@ struct Attempt {
 // Likely cause on this reader: ...", the cause only where one is known.
 std::string failure_sentence(const Attempt& attempt, int status);
 
+// The status's name and code closing a sentence: "(TQ_ERR_TIMEOUT, -17).".
+std::string status_code_text(int status);
+
 // The same failure for --json: ok false, the action, the call, the status
 // code, its name and meaning, the likely cause when there is one, and the
 // sentence.

@@ -1,5 +1,5 @@
 // What tqtool needs from the operating system beyond the standard library,
-// one file per system (posix_system.cpp, windows_system.cpp).
+// one file per system (system_posix.cpp, system_windows.cpp).
 #pragma once
 
 #include <ctime>

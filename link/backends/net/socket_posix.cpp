@@ -8,14 +8,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "net_error.h"
+#include "posix/posix_wait.h"
 #include "tcp_stream.h"
 
 namespace tq::net {
@@ -54,27 +53,8 @@ void set_last_error(int code) {
 
 namespace {
 
-std::uint64_t monotonic_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-}
-
-// poll() on one descriptor until the deadline: 1 ready, 0 time-out, -1
-// failure. A deadline that has passed is a time-out without a look, so a
-// peer that never stops sending cannot hold a caller past its deadline.
-int poll_until(int fd, short events, std::uint64_t deadline) {
-  for (;;) {
-    const std::uint64_t now = monotonic_ms();
-    if (now >= deadline) return 0;
-    pollfd watch{fd, events, 0};
-    const int ready =
-        poll(&watch, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready != 0) return ready > 0 ? 1 : -1;
-  }
-}
+using posix::monotonic_ms;
+using posix::wait_ready;
 
 // The resolver's failures as errno values, so a caller can print them with
 // strerror like every other reason an opening fails.
@@ -117,7 +97,7 @@ int connect_one(const addrinfo& info, std::uint64_t deadline) {
   if (::connect(fd, info.ai_addr, info.ai_addrlen) != 0) {
     error = errno;
     if (error == EINPROGRESS) {
-      const int ready = poll_until(fd, POLLOUT, deadline);
+      const int ready = wait_ready(fd, POLLOUT, deadline);
       socklen_t size = sizeof error;
       if (ready == 0) {
         error = error_code(Failure::timed_out);
@@ -208,7 +188,7 @@ std::uint64_t TcpStream::now_ms() {
 
 Ready TcpStream::wait(Direction direction, std::uint64_t deadline_ms) {
   const short events = direction == Direction::receive ? POLLIN : POLLOUT;
-  const int ready = poll_until(static_cast<int>(handle_), events, deadline_ms);
+  const int ready = wait_ready(static_cast<int>(handle_), events, deadline_ms);
   return ready > 0 ? Ready::ready : ready == 0 ? Ready::timeout : Ready::failed;
 }
 
@@ -254,7 +234,7 @@ void TcpStream::close() {
   if (shutdown(fd, SHUT_WR) == 0) {
     const std::uint64_t deadline = monotonic_ms() + kCloseTimeoutMs;
     std::uint8_t discard[256];
-    while (poll_until(fd, POLLIN, deadline) > 0) {
+    while (wait_ready(fd, POLLIN, deadline) > 0) {
       const ssize_t moved = ::recv(fd, discard, sizeof discard, 0);
       if (moved == 0 || (moved < 0 && errno != EINTR && errno != EAGAIN)) break;
     }

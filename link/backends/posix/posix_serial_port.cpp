@@ -5,39 +5,14 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
 #include "posix_line_settings.h"
+#include "posix_wait.h"
 
 namespace tq::posix {
-namespace {
-
-std::uint64_t monotonic_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-}
-
-// Waits for the descriptor to be ready until the deadline: 1 ready, 0 the
-// deadline passed, -1 failure.
-int wait_ready(int fd, short events, std::uint64_t deadline) {
-  for (;;) {
-    const std::uint64_t now = monotonic_ms();
-    if (now >= deadline) return 0;
-    pollfd watch{fd, events, 0};
-    const int ready =
-        poll(&watch, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 60000)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return -1;
-    if (ready > 0) return 1;
-  }
-}
-
-}  // namespace
 
 bool PosixSerialPort::open(const char* path, OpenError& error) {
   error = OpenError::failed;

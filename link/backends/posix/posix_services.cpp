@@ -6,6 +6,7 @@
 #include "os_services.h"
 #include "port_table.h"
 #include "posix_serial_port.h"
+#include "posix_wait.h"
 
 namespace tq::os {
 namespace {
@@ -37,10 +38,7 @@ void clear_system_error() {
 }
 
 std::uint32_t now_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
+  return static_cast<std::uint32_t>(posix::monotonic_ms());
 }
 
 void sleep_ms(std::uint32_t ms) {
