@@ -1,6 +1,6 @@
 """Names and meanings of the library's status codes.
 
-The same table as the one tqtool prints from (link/status_table.cpp in the
+The same table as the one tqtool prints from (lib/link/status_table.cpp in the
 C++ sources, which the shared library does not export). A test reads that
 file and the header's constants and compares them with this copy.
 """

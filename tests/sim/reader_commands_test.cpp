@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "card/sector_guard.h"
+#include "lib/card/sector_guard.h"
 #include "card_fixture.h"
 #include "commands.h"
 #include "reader.h"
