@@ -1,0 +1,65 @@
+/*
+ * tqreader extensions: functions beyond the reader's classic interface of
+ * tqreader.h, every name with the prefix tqx_. They follow the rules of
+ * tqreader.h (results, buffers, threads) unless their description says otherwise.
+ */
+#ifndef TQREADER_EXT_H
+#define TQREADER_EXT_H
+
+#include "tqreader.h"
+
+/**
+ * @file tqreader_ext.h
+ * @brief Extensions: opening a reader by its name, and calls the classic interface lacks.
+ */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * @brief Opens the reader at a device path or URL over RS-232.
+ *
+ * `name` is a device path (`/dev/ttyUSB0`, the path `tqsim --link` made), a Windows port
+ * name (`COM3`, `\\.\COM12`) or a URL (`rfc2217://HOST:PORT`, `socket://HOST:PORT`).
+ * The port is set up and the reader greeted exactly as tq_init() does, with `baud` taken
+ * as tq_init() takes it. No environment variable is read for the name.
+ *
+ * The handle is one of 80 to 99 that no open device holds, taken from 99 downwards so
+ * that the handles of port numbers a program opens with tq_init() stay free as long as
+ * possible; a later tq_init() of the port number behind a handle in use gives
+ * #TQ_ERR_IN_USE. The device keeps its own link mode (RS-232): later opening calls do not
+ * change it, and it does not change the link mode of devices opened with tq_init() or
+ * tq_init_485().
+ *
+ * @param name  NUL-terminated port name or URL; null gives #TQ_ERR_PARAM.
+ * @param baud  9600, 19200, 28800, 38400, 57600 or 115200; any other value gives 9600.
+ * @return The device handle (80 to 99); or #TQ_ERR_PARAM for a null or empty name;
+ *         #TQ_ERR_IN_USE when the port is open already (in this process, under this or
+ *         another handle, or in another program) or every handle is taken; otherwise the
+ *         status tq_init() gives for the same failure. After a failure to open the port,
+ *         errno (and GetLastError() on Windows) holds the system's reason.
+ */
+TQ_API int32_t tqx_open(const char *name, int32_t baud);
+
+/**
+ * @brief Opens one station on an RS-485 bus at a device path or URL.
+ *
+ * As tqx_open(), with the port set up as tq_init_485() does it. The device keeps
+ * `address` as its own station address: every frame to it is addressed to that station,
+ * whatever tq_set_addr() sets, so stations on several buses and RS-232 readers can be
+ * open side by side. A bus is one port and opens once: its other stations are reached
+ * with tq_init_485() and tq_set_addr() instead.
+ *
+ * @param name     as for tqx_open().
+ * @param baud     as for tqx_open().
+ * @param address  the station's address byte.
+ * @return as tqx_open().
+ */
+TQ_API int32_t tqx_open_485(const char *name, int32_t baud, uint8_t address);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TQREADER_EXT_H */
