@@ -12,6 +12,7 @@
 #include "hex_input.h"
 #include "interrupt_exit.h"
 #include "progress_bar.h"
+#include "reader_status.h"
 #include "replace_file.h"
 #include "terminal.h"
 #include "system.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int kUserAreaStart = 400;       // user address 0 is EEPROM address 400
 constexpr int kEepromEnd = 8191;          // address + count may reach this, not pass it
 constexpr int kEepromStep = 400;          // bytes per library call when a bar is shown
-constexpr std::size_t kStatusRoom = 256;  // the longest answer the link carries, and more
 constexpr int kBeepUnitMs = 10;           // the buzzer's time counts in 10 ms units
 constexpr int kQuietBeepMs = 1000;        // longer beeps say that the tool is waiting
 
@@ -150,24 +150,6 @@ int print_clock(Context& context, const ClockBytes& clock, const char* verb) {
   return kExitOk;
 }
 
-// The reader's status bytes. The library copies as many as the reader sends
-// and does not say how many; two reads into buffers filled with 00 and with
-// FF show it, since a byte the reader sent cannot match both fillings.
-int read_status(std::int32_t dev, std::vector<std::uint8_t>& status) {
-  std::array<std::uint8_t, kStatusRoom> zeros{};
-  std::array<std::uint8_t, kStatusRoom> ones{};
-  ones.fill(0xFF);
-  int result = tq_get_status(dev, zeros.data());
-  if (result == TQ_OK) result = tq_get_status(dev, ones.data());
-  if (result != TQ_OK) return result;
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < kStatusRoom; ++i) {
-    if (zeros[i] != 0x00 || ones[i] != 0xFF) length = i + 1;
-  }
-  status.assign(zeros.begin(), zeros.begin() + static_cast<std::ptrdiff_t>(length));
-  return TQ_OK;
-}
-
 // Sounds the buzzer and waits with the library until the beep is over. A
 // beep longer than a second says so on a terminal; Ctrl-C ends the program
 // then, since the library's wait cannot be cut short.
@@ -196,7 +178,7 @@ int run_info(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("info takes no operands");
   if (const int code = context.open_reader(); code != kExitOk) return code;
   std::vector<std::uint8_t> status;
-  const int status_result = read_status(context.dev, status);
+  const int status_result = read_reader_status(context.dev, status);
   if (status_result != TQ_OK) {
     return context.fail({"Reading the reader's status", "tq_get_status"}, status_result);
   }
@@ -209,9 +191,11 @@ int run_info(Context& context, const ParsedArgs& args) {
   const std::string link = context.options.rs485_address
                                ? "RS-485, station " + std::to_string(*context.options.rs485_address)
                                : std::string("RS-232");
+  // A reader opened by its name has no port number.
+  const Json port = context.options.device ? Json() : Json(context.options.port);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true},
-                                     {"port", context.options.port},
+                                     {"port", port},
                                      {"path", context.port_name},
                                      {"handle", context.dev},
                                      {"link", link},
@@ -221,13 +205,17 @@ int run_info(Context& context, const ParsedArgs& args) {
                                      {"clock_text", clock_text(clock)}}));
     return kExitOk;
   }
+  const std::string where =
+      context.options.device ? context.port_name
+                             : "port " + std::to_string(context.options.port) + " (" +
+                                   context.port_name + ")";
   char text[512];
   std::snprintf(text, sizeof text,
-                "Reader   answered the probe on port %d (%s), device handle %d\n"
+                "Reader   answered the probe on %s, device handle %d\n"
                 "Link     %s at %d baud\n"
                 "Status   %s\n"
                 "Clock    %s\n",
-                context.options.port, context.port_name.c_str(), context.dev, link.c_str(),
+                where.c_str(), context.dev, link.c_str(),
                 context.options.baud, format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
   context.print(text);
   return kExitOk;

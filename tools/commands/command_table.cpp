@@ -96,6 +96,12 @@ constexpr OptionSpec kDemoOptions[] = {
     {"help", 'h', "", "show this help"},
 };
 
+constexpr OptionSpec kScanOptions[] = {
+    {"baud", 'b', "B", "try this rate (repeatable, or a list: 9600,115200; default all six)"},
+    {"rs485", '\0', "A-B", "try RS-485 stations A to B (0-255) on each port"},
+    {"help", 'h', "", "show this help"},
+};
+
 constexpr OptionSpec kScriptOptions[] = {
     {"keep-going", '\0', "", "run every line even after one failed"},
     {"help", 'h', "", "show this help"},
@@ -104,6 +110,15 @@ constexpr OptionSpec kScriptOptions[] = {
 #undef TQTOOL_KEY_OPTIONS
 
 const std::array kCommands{
+    Command{"scan", "[PORT|URL...] [--baud B]... [--rs485 A-B]", "find readers on serial ports",
+            "Tries each port given (a device path or an rfc2217:// or socket:// URL), or\n"
+            "without one the system's serial ports (on Linux /dev/ttyS*, /dev/ttyUSB*,\n"
+            "/dev/ttyACM* and the names under /dev/serial/by-id/; on Windows COM1 to COM20),\n"
+            "at each baud rate from the fastest down, and with --rs485 at each station of the\n"
+            "range. Each port is opened, the reader's status read as its answer, and the port\n"
+            "closed again. A port another program holds is reported as in use and never\n"
+            "taken. Exit code 0 when a reader answered, 1 when none did.\n",
+            kScanOptions, run_scan},
     Command{"info", "", "probe the reader, show its status and clock",
             "Opens the reader (which probes it), then shows the port, the link, the reader's\n"
             "status bytes and its clock.\n",

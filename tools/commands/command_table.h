@@ -30,6 +30,7 @@ std::string tool_help();
 std::string command_help(const Command& command);
 
 // The commands, one function each (cmd_*.cpp).
+int run_scan(Context&, const ParsedArgs&);
 int run_info(Context&, const ParsedArgs&);
 int run_card(Context&, const ParsedArgs&);
 int run_dump(Context&, const ParsedArgs&);
