@@ -163,7 +163,10 @@ TEST(TqtoolJson, CardInfoAndValuesParseBack) {
   const ToolRun info = run_tool({"--sim", "info", "--json"});
   ASSERT_EQ(info.exit_code, kOk) << describe(info);
   const JsonNode info_json = json_of(info);
-  EXPECT_EQ(info_json["handle"].number, 80);
+  // A reader opened by its name takes a handle from 99 downwards.
+  EXPECT_EQ(info_json["handle"].number, 99);
+  EXPECT_TRUE(info_json.has("port") && info_json["port"].kind == JsonNode::Kind::kNull)
+      << describe(info);
   EXPECT_EQ(info_json["clock"].text.size(), 14u);
 
   // One JSON object per line of the script.

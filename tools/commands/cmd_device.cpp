@@ -10,6 +10,7 @@
 #include "command_table.h"
 #include "display_text.h"
 #include "hex_input.h"
+#include "input_file.h"
 #include "interrupt_exit.h"
 #include "progress_bar.h"
 #include "reader_status.h"
@@ -111,10 +112,12 @@ int eeprom_write(Context& context, const ParsedArgs& args, bool absolute, int ad
   std::vector<std::uint8_t> bytes;
   if (const auto input = args.value("input")) {
     if (args.operands.size() != 2) return context.usage("eeprom write -i FILE takes only ADDRESS");
-    std::ifstream file(*input, std::ios::binary);
-    if (!file) return context.usage("cannot open " + *input + ": " + std::strerror(errno));
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return context.usage("cannot read " + *input);
+    InputFile file = read_input_file(*input, kEepromEnd);
+    if (file.too_large) {
+      return context.input_usage("eeprom write takes 1 to 8191 bytes; " + file.error);
+    }
+    if (!file.error.empty()) return context.input_usage(file.error);
+    bytes = std::move(file.bytes);
   } else {
     if (args.operands.size() != 3) return context.usage("eeprom write needs ADDRESS and HEX");
     auto parsed = parse_hex(args.operands[2]);

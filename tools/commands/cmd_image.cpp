@@ -1,5 +1,6 @@
 // Whole cards: dump and restore, sector by sector or in one transfer.
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -255,8 +256,11 @@ int run_dump(Context& context, const ParsedArgs& args) {
   if (complete) return kExitOk;
   report_missing(context, image, stop);
   if (!written) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(output, error);
     context.tell("Nothing was written to " + output +
-                 ": it keeps what it held. --partial writes "
+                 (existed ? ": it keeps what it held" : ": no file was made") +
+                 ". --partial writes "
                  "the " +
                  std::to_string(read) + " sectors that were read" +
                  (request->format == "raw"
@@ -283,6 +287,8 @@ const char* state_name(RestoreState state) {
       return "not_restored";
     case RestoreState::kNotReached:
       return "not_reached";
+    case RestoreState::kUnknown:
+      return "unknown";
   }
   return "";
 }
@@ -319,7 +325,8 @@ int report_restore(Context& context, const RestoreOutcome& outcome, const std::s
   const std::vector<int> left_alone = sectors_in(outcome, RestoreState::kLeftAlone);
   const std::vector<int> failed = sectors_in(outcome, RestoreState::kFailed);
   const std::vector<int> not_reached = sectors_in(outcome, RestoreState::kNotReached);
-  const bool ok = failed.empty() && not_reached.empty();
+  const std::vector<int> unknown = sectors_in(outcome, RestoreState::kUnknown);
+  const bool ok = failed.empty() && not_reached.empty() && unknown.empty();
   if (context.json()) {
     Json sectors = Json::array();
     for (std::size_t i = 0; i < outcome.sectors.size(); ++i) {
@@ -337,7 +344,8 @@ int report_restore(Context& context, const RestoreOutcome& outcome, const std::s
                               {"blocks_written", outcome.blocks_written},
                               {"restored", sector_array(restored)},
                               {"left_alone", sector_array(left_alone)},
-                              {"not_restored", sector_array(not_restored)}});
+                              {"not_restored", sector_array(not_restored)},
+                              {"unknown", sector_array(unknown)}});
     json.set("stopped_at", outcome.stop.stopped() ? Json(outcome.stop.sector) : Json());
     if (outcome.stop.stopped()) json.set("message", outcome.stop.sentence);
     json.set("sectors", std::move(sectors));
@@ -369,6 +377,16 @@ int report_restore(Context& context, const RestoreOutcome& outcome, const std::s
     context.tell("Sector " + std::to_string(sector) + " was not restored (" + written +
                  "): " + restore.note);
   }
+  for (int sector : unknown) {
+    const SectorRestore& restore = outcome.sectors[static_cast<std::size_t>(sector)];
+    context.tell("Sector " + std::to_string(sector) + " is unknown: " +
+                 std::to_string(restore.blocks_written) + " of its blocks " +
+                 plural(static_cast<std::size_t>(restore.blocks_written), "was", "were") +
+                 " written, and block " + std::to_string(restore.unknown_block) +
+                 " may or may not have been when the link failed. Read it back (tqtool read " +
+                 std::to_string(restore.unknown_block) + ") or restore the image again: " +
+                 restore.note);
+  }
   if (!not_reached.empty()) {
     context.tell(sectors_text(not_reached) + plural(not_reached.size(), " was", " were") +
                  " not written: the restore stopped at sector " +
@@ -386,11 +404,11 @@ int run_restore(Context& context, const ParsedArgs& args) {
   const auto given_keys = key_options(context, args, code);
   if (!given_keys) return code;
   const LoadedImage loaded = load_image_file(path);
-  if (!loaded.error.empty()) return context.usage(loaded.error);
+  if (!loaded.error.empty()) return context.input_usage(loaded.error);
   CardImage image(*CardLayout::for_image_size(loaded.bytes.size()));
   image.bytes = loaded.bytes;
   const CompanionLoad companion = load_companion(path, image.bytes);
-  if (!companion.error.empty()) return context.usage(companion.error);
+  if (!companion.error.empty()) return context.input_usage(companion.error);
   const bool bulk = args.has("bulk");
   if (bulk && image.layout.image_size() != kImage1k) {
     return context.usage("the whole-image transfer carries 1024 bytes: a 1K image only");
