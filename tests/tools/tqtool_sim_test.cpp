@@ -112,7 +112,7 @@ TEST(TqtoolErrors, FailingAuthenticationIsASentenceAndExitsNonZero) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(contains(run.err,
                        "tqtool: Authenticating sector 1 with key A 112233445566 failed: the reader "
-                       "answered tq_authentication with status 4 (TQ_READER_STATUS). Likely cause "
+                       "answered tq_authentication with status 4. Likely cause "
                        "on this reader: the card refused the key"))
       << describe(run);
   EXPECT_TRUE(contains(run.err, "Check the key")) << describe(run);
@@ -124,7 +124,8 @@ TEST(TqtoolErrors, FailingAuthenticationInJson) {
   const JsonNode json = json_of(run);
   EXPECT_FALSE(json["ok"].boolean);
   EXPECT_GT(json["status"].number, 0);
-  EXPECT_EQ(json["name"].text, "TQ_READER_STATUS");
+  // No constant names a reader status.
+  EXPECT_EQ(json["name"].kind, JsonNode::Kind::kNull);
   EXPECT_TRUE(contains(json["message"].text, "Authenticating sector 1")) << describe(run);
 }
 

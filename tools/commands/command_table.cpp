@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 
+#include "did_you_mean.h"
 #include "global_options.h"
+#include "sim_launcher.h"
 
 namespace tqtool {
 namespace {
@@ -254,17 +256,25 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
+std::string command_suggestion(std::string_view name) {
+  std::vector<std::string_view> names{"help"};
+  for (const Command& command : kCommands) names.push_back(command.name);
+  return did_you_mean(name, names);
+}
+
 std::string tool_help() {
   std::string text =
-      "Usage: tqtool [--port N | --device PATH] [--rs485 ADDR] [--baud B] [--sim] [--json]\n"
-      "              COMMAND [ARGS...]\n"
+      "Usage: tqtool [--port N | --device PATH|URL] [--rs485 ADDR] [--baud B]" +
+      std::string(SimulatedReader::available() ? " [--sim]" : "") +
+      "\n"
+      "              [--json] [--trace] COMMAND [ARGS...]\n"
       "\n"
       "Talks to the serial card reader through libtqreader: contactless Mifare Classic\n"
       "cards, the contact CPU card, and the reader's EEPROM, clock, display, buzzer and\n"
       "light.\n"
       "\n"
       "Options:\n";
-  text += options_help(global_option_specs());
+  text += options_help(shown_global_options());
   text +=
       "\n"
       "Commands:\n";
@@ -298,6 +308,7 @@ std::string command_help(const Command& command) {
   text += "\nOptions:\n";
   text += options_help(command.options);
   text += "      --json              print the result as JSON\n";
+  text += "      --trace             print every frame on the line to standard error\n";
   return text;
 }
 

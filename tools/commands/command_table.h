@@ -24,6 +24,8 @@ struct Command {
 
 std::span<const Command> command_table();
 const Command* find_command(std::string_view name);
+// "; did you mean NAME?" for a mistyped command name, else empty.
+std::string command_suggestion(std::string_view name);
 
 // `tqtool --help`, and `tqtool NAME --help`.
 std::string tool_help();

@@ -60,7 +60,9 @@ int ReaderSession::open(Context& context) {
   if (dev < 0) {
     OpenFailure failure{context.port_name, dev,          platform::last_system_error(),
                         std::nullopt,      options.baud, options.rs485_address};
-    if (!is_network_port(context.port_name)) {
+    if (is_network_port(context.port_name)) {
+      failure.network = platform::network_reason(failure.system_error);
+    } else {
       failure.path = inspect_device_path(context.port_name);
     }
     const char* call = options.device ? (options.rs485_address ? "tqx_open_485" : "tqx_open")

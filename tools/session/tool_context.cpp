@@ -65,6 +65,8 @@ int Context::fail_explained(const Attempt& attempt, int status, std::string_view
   if (checking) return kExitFailed;
   tell(std::string(sentence));
   Json json = failure_json(attempt, status);
+  // The caller's own sentence is the specific reason: it is the message.
+  json.set("message", sentence);
   json.set("full_message", sentence);
   print_failure_json(std::move(json));
   return kExitFailed;
