@@ -88,4 +88,13 @@ blocks, sector trailers, EEPROM, clock, display and APDUs. tqsim serves a
 simulated reader on a pseudo-terminal, so that programs can be tried without
 hardware.")
 
+# The tools package is never made without its man pages: where they cannot be
+# made (see man/CMakeLists.txt), packaging stops with the reason instead.
+find_program(HELP2MAN_EXECUTABLE help2man)
+find_program(GZIP_EXECUTABLE gzip)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET tqtool AND
+   (NOT HELP2MAN_EXECUTABLE OR NOT GZIP_EXECUTABLE OR CMAKE_CROSSCOMPILING OR TQ_SANITIZE))
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/require_man_pages.cmake)
+endif()
+
 include(CPack)
