@@ -39,6 +39,45 @@ std::string eeprom_lines(int first_address, std::span<const std::uint8_t> bytes)
   return text;
 }
 
+// Where a write of several pieces stopped, in the command's addresses.
+struct EepromWriteStop {
+  int address = 0;  // the first address of the write
+  int written = 0;  // bytes written for certain, from `address` on
+  int piece = 0;    // bytes after those that may be written in part
+  int count = 0;    // bytes the write had to write
+};
+
+std::string address_range(int first, int count) {
+  return count == 1 ? "address " + std::to_string(first)
+                    : "addresses " + std::to_string(first) + " to " +
+                          std::to_string(first + count - 1);
+}
+
+std::string eeprom_write_stop_text(const EepromWriteStop& stop, bool absolute) {
+  const std::string area = absolute ? "EEPROM " : "user ";
+  std::string text;
+  if (stop.written > 0) {
+    text += "The bytes at " + area + address_range(stop.address, stop.written) + " were written; ";
+  } else {
+    text += "Nothing was written for certain; ";
+  }
+  text += "those at " + address_range(stop.address + stop.written, stop.piece) +
+          " may have been written in part";
+  const int rest = stop.count - stop.written - stop.piece;
+  if (rest > 0) {
+    text += "; those at " + address_range(stop.address + stop.written + stop.piece, rest) +
+            " were not written";
+  }
+  return text + ". Write them again once the reader answers.";
+}
+
+Json eeprom_write_stop_json(const EepromWriteStop& stop) {
+  return Json::object({{"written", stop.written},
+                       {"unknown_from", stop.address + stop.written},
+                       {"unknown_count", stop.piece},
+                       {"not_written", stop.count - stop.written - stop.piece}});
+}
+
 int eeprom_transfer(Context& context, bool absolute, int address, std::vector<std::uint8_t>& bytes,
                     bool write) {
   const int count = static_cast<int>(bytes.size());
@@ -69,11 +108,17 @@ int eeprom_transfer(Context& context, bool absolute, int address, std::vector<st
       if (bar) bar->finish();
       const char* call = write ? (absolute ? "swr_alleeprom" : "tq_swr_eeprom")
                                : (absolute ? "srd_alleeprom" : "tq_srd_eeprom");
-      return context.fail({action, call}, status,
-                          status == TQ_ERR_PARAM
-                              ? "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
-                                "to 8190)."
-                              : "");
+      if (status == TQ_ERR_PARAM) {
+        return context.fail({action, call}, status,
+                            "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
+                            "to 8190).");
+      }
+      if (!write) return context.fail({action, call}, status);
+      // The library sends a piece as several frames: some of the failing
+      // piece may be in the EEPROM already. What the caller can rely on:
+      const EepromWriteStop stop{address, done, piece, count};
+      return context.fail({action, call}, status, eeprom_write_stop_text(stop, absolute),
+                          eeprom_write_stop_json(stop));
     }
     if (bar) bar->update(static_cast<std::size_t>(done + piece));
   }

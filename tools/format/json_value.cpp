@@ -29,6 +29,13 @@ Json& Json::set(std::string key, Json value) {
   return *this;
 }
 
+Json& Json::merge(const Json& other) {
+  if (const auto* members = std::get_if<Object>(&other.value_)) {
+    for (const auto& [key, value] : *members) set(key, value);
+  }
+  return *this;
+}
+
 Json& Json::push(Json value) {
   if (!std::holds_alternative<Array>(value_)) value_ = Array{};
   std::get<Array>(value_).push_back(std::move(value));

@@ -36,6 +36,8 @@ class Json {
   // Adds a member to an object (which it becomes if it was null), or gives a
   // member of that name its new value in its place; returns *this.
   Json& set(std::string key, Json value);
+  // Sets every member of another object on this one (nothing for null).
+  Json& merge(const Json& other);
   // Appends to an array (which it becomes if it was null); returns *this.
   Json& push(Json value);
 

@@ -48,6 +48,11 @@ void Context::print_failure_json(Json json) const {
 }
 
 int Context::fail(const Attempt& attempt, int status, std::string_view hint) const {
+  return fail(attempt, status, hint, Json());
+}
+
+int Context::fail(const Attempt& attempt, int status, std::string_view hint,
+                  const Json& members) const {
   if (checking) return kExitFailed;
   std::string sentence = failure_sentence(attempt, status);
   if (!hint.empty()) sentence += " " + std::string(hint);
@@ -57,6 +62,7 @@ int Context::fail(const Attempt& attempt, int status, std::string_view hint) con
     json.set("hint", hint);
     json.set("full_message", sentence);
   }
+  json.merge(members);
   print_failure_json(std::move(json));
   return kExitFailed;
 }

@@ -70,6 +70,8 @@ struct Context {
   // object on standard output with --json), and a hint after it when one
   // is given. Returns kExitFailed.
   int fail(const Attempt& attempt, int status, std::string_view hint = {}) const;
+  // As fail, with members of the caller's own added to the --json object.
+  int fail(const Attempt& attempt, int status, std::string_view hint, const Json& members) const;
   // As fail, with a sentence of the caller's own in place of the status
   // table's; the --json object still carries the status.
   int fail_explained(const Attempt& attempt, int status, std::string_view sentence) const;
