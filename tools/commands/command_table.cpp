@@ -232,7 +232,8 @@ const std::array kCommands{
     Command{"demo", "[--keep-going]", "a short tour of the reader, step by step",
             "Beeps, shows digits, finds the card, authenticates, writes and reads a block,\n"
             "tops up and debits a value block, dumps the card, resets the contact card and\n"
-            "exchanges an APDU, printing each step. `tqtool --sim demo` needs no hardware.\n",
+            "exchanges an APDU, printing each step (with --json, one object at the end).\n"
+            "`tqtool --sim demo` needs no hardware.\n",
             kDemoOptions, run_demo},
     Command{"script", "[FILE]", "run tqtool commands from a file, one per line",
             "Runs each line of FILE (or standard input) as a tqtool command on the same open\n"
