@@ -115,21 +115,17 @@ TEST(ArgParserTest, HelpListsEveryOption) {
 // A slip of the fingers gets the name meant; a word far from every name gets
 // none, rather than a guess that misleads.
 TEST(DidYouMeanTest, SuggestsOnlyANearName) {
-  constexpr std::string_view kNames[] = {"light", "clock", "eeprom", "dump", "display", "--key",
-                                         "--key-type"};
+  constexpr std::string_view kNames[] = {"light",   "clock", "eeprom",    "dump",
+                                         "display", "--key", "--key-type"};
   const struct {
     const char* word;
     const char* nearest;
   } cases[] = {
-      {"lihgt", "light"},    // two letters swapped
-      {"dmp", "dump"},       // one left out
-      {"eepromm", "eeprom"}, // one added
-      {"clok", "clock"},
-      {"--kee", "--key"},
-      {"--key-tipe", "--key-type"},
-      {"xyz", ""},
-      {"restore", ""},
-      {"", ""},
+      {"lihgt", "light"},     // two letters swapped
+      {"dmp", "dump"},        // one left out
+      {"eepromm", "eeprom"},  // one added
+      {"clok", "clock"},     {"--kee", "--key"}, {"--key-tipe", "--key-type"},
+      {"xyz", ""},           {"restore", ""},    {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(nearest_name(c.word, kNames), c.nearest) << c.word;
   EXPECT_EQ(did_you_mean("lihgt", kNames), "; did you mean light?");

@@ -375,7 +375,8 @@ TEST(Manners, AMistypedCommandOrOptionGetsTheNameMeant) {
     const char* said;
   } cases[] = {
       {{"--sim", "lihgt", "on"}, "unknown command lihgt; did you mean light?"},
-      {{"--sim", "read", "4", "--kee", "FFFFFFFFFFFF"}, "unknown option --kee; did you mean --key?"},
+      {{"--sim", "read", "4", "--kee", "FFFFFFFFFFFF"},
+       "unknown option --kee; did you mean --key?"},
       {{"--devcie", "/dev/null", "info"}, "unknown option --devcie; did you mean --device?"},
       {{"help", "dmp"}, "there is no command dmp; did you mean dump?"},
       {{"--sim", "frobnicate"}, "unknown command frobnicate (see"},

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kOk,
                    "2024-02-29 23:59:59 Thursday",
                    "settime [7 bytes: 24 02 29 23 59 59 04]"},
-        DeviceCase{"clock no leap day", {"clock", "set", "260229000000"}, kUsage, "YYMMDDhhmmss",
-                   ""},
+        DeviceCase{
+            "clock no leap day", {"clock", "set", "260229000000"}, kUsage, "YYMMDDhhmmss", ""},
         DeviceCase{"clock month 13", {"clock", "set", "261301000000"}, kUsage, "YYMMDDhhmmss", ""},
         DeviceCase{"clock word", {"clock", "later"}, kUsage, "clock takes get, set", ""},
         DeviceCase{"clock get", {"clock", "get"}, kOk, "20", "gettime"},
@@ -116,7 +116,8 @@ TEST_F(EepromRoundTrip, AChunkedWriteReadsBackByteForByte) {
   write(input, bytes);
   ExternalReader reader;
   ASSERT_TRUE(reader.started());
-  const ToolRun wrote = run_tool({"--device", reader.path(), "eeprom", "write", "-i", input, "100"});
+  const ToolRun wrote =
+      run_tool({"--device", reader.path(), "eeprom", "write", "-i", input, "100"});
   EXPECT_EQ(wrote.exit_code, kOk) << describe(wrote);
   // 900 bytes in 40-byte frames.
   EXPECT_EQ(requests_with(reader, "write_eeprom"), 23);

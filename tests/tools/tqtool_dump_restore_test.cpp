@@ -229,11 +229,13 @@ TEST_F(KilledReader, ARestoreCutShortSaysWhichSectorsWereRestored) {
     EXPECT_EQ(run.exit_code, kFailed) << describe(run);
     if (!json) {
       EXPECT_TRUE(contains(run.out, "Restored: sectors 0 to 4.")) << describe(run);
-      EXPECT_TRUE(contains(run.err, "Sector 5 is unknown: 0 of its blocks were written, and "
-                                    "block 20 may or may not have been"))
+      EXPECT_TRUE(contains(run.err,
+                           "Sector 5 is unknown: 0 of its blocks were written, and "
+                           "block 20 may or may not have been"))
           << describe(run);
-      EXPECT_TRUE(contains(run.err, "Sectors 6 to 15 were not written: the restore stopped at "
-                                    "sector 5."))
+      EXPECT_TRUE(contains(run.err,
+                           "Sectors 6 to 15 were not written: the restore stopped at "
+                           "sector 5."))
           << describe(run);
       EXPECT_FALSE(contains(run.err, "Sector 5 was not restored")) << describe(run);
       continue;

@@ -55,7 +55,7 @@ TEST_F(OutputFiles, ADumpIntoAFifoIsWrittenThroughItAndTheFifoStays) {
   ::close(reading);
   EXPECT_EQ(run.exit_code, kOk) << describe(run);
   EXPECT_EQ(received.size(), 1024u);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(at.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced by a plain file";
 }
@@ -65,7 +65,7 @@ TEST_F(OutputFiles, AFifoWithoutAReaderIsAFailureNotAWait) {
   const ToolRun run = run_tool({"--sim", "eeprom", "read", "0", "16", "-o", at});
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
   EXPECT_TRUE(contains(run.err, "Cannot write " + at)) << describe(run);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(at.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
@@ -76,7 +76,8 @@ TEST(OutputDevices, StandardOutputIntoAPipeAndDevNullStayWhatTheyAre) {
   ASSERT_NE(pipe, nullptr);
   std::string bytes;
   char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    bytes.append(buffer, n);
   EXPECT_EQ(::pclose(pipe), 0);
   // The image, then the summary line that standard output carries anyway.
   ASSERT_GE(bytes.size(), 1024u);
@@ -84,13 +85,13 @@ TEST(OutputDevices, StandardOutputIntoAPipeAndDevNullStayWhatTheyAre) {
   // As root a rename would have replaced /dev/null itself.
   const ToolRun run = run_tool({"--sim", "eeprom", "read", "0", "16", "-o", "/dev/null"});
   EXPECT_EQ(run.exit_code, kOk) << describe(run);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 struct InputCase {
-  const char* kind;  // "folder", "zero", "fifo"
+  const char* kind;                  // "folder", "zero", "fifo"
   std::vector<std::string> command;  // before the input's path
   const char* words_in_error;
 };
@@ -147,8 +148,8 @@ TEST_P(ScriptCheck, AMistakeOnAnyLineStopsTheScriptBeforeAnythingIsSent) {
   const ScriptCase& c = GetParam();
   const ToolRun run = run_tool({"--device", reader.path(), "script", "--keep-going"}, c.script);
   EXPECT_EQ(run.exit_code, kUsage) << describe(run);
-  EXPECT_TRUE(contains(run.err, "standard input line " + std::to_string(c.bad_line) + ": " +
-                                    c.words_in_error))
+  EXPECT_TRUE(contains(
+      run.err, "standard input line " + std::to_string(c.bad_line) + ": " + c.words_in_error))
       << describe(run);
   EXPECT_TRUE(contains(run.err, "nothing was run")) << describe(run);
   EXPECT_TRUE(run.out.empty()) << describe(run);

@@ -48,8 +48,9 @@ TEST(TqtoolDemo, TheTourInJsonAndWithFailures) {
     if (c.keep_going) words.push_back("--keep-going");
     const ToolRun text = run_tool(words);
     EXPECT_EQ(text.exit_code, kFailed) << describe(text);
-    EXPECT_TRUE(contains(text.out, "12. Reset the contact card         FAILED\n    Resetting "
-                                   "the contact card failed: the reader answered tq_cpureset"))
+    EXPECT_TRUE(contains(text.out,
+                         "12. Reset the contact card         FAILED\n    Resetting "
+                         "the contact card failed: the reader answered tq_cpureset"))
         << describe(text);
     EXPECT_EQ(contains(text.out, "14. Power the contact card down    ok"), c.keep_going)
         << describe(text);

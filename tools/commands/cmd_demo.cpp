@@ -61,11 +61,14 @@ class Tour {
             bool draws_progress = false) {
     ++number_;
     if (stopped_) return;
-    renderer_.step_started(number_, title,
-                           draws_progress && is_terminal(StandardStream::kError));
+    renderer_.step_started(number_, title, draws_progress && is_terminal(StandardStream::kError));
     StepResult outcome = body();
-    DemoStep step{number_,      title, outcome.status, std::move(outcome.attempt),
-                  std::move(outcome.detail), std::move(outcome.note)};
+    DemoStep step{number_,
+                  title,
+                  outcome.status,
+                  std::move(outcome.attempt),
+                  std::move(outcome.detail),
+                  std::move(outcome.note)};
     renderer_.step_finished(step);
     stopped_ = !step.ok() && !keep_going_;
     result_.steps.push_back(std::move(step));
@@ -198,9 +201,9 @@ int run_demo(Context& context, const ParsedArgs& args) {
         }
         int read = 0;
         for (const SectorState& sector : image.sectors) read += sector.done ? 1 : 0;
-        StepResult result = done(std::to_string(read) + " of " +
-                                 std::to_string(image.sectors.size()) +
-                                 " sectors read; the first two:");
+        StepResult result =
+            done(std::to_string(read) + " of " + std::to_string(image.sectors.size()) +
+                 " sectors read; the first two:");
         // The two sectors that the steps above touched.
         result.note = first_sectors(image);
         return result;

@@ -15,8 +15,8 @@
 #include "progress_bar.h"
 #include "reader_status.h"
 #include "replace_file.h"
-#include "terminal.h"
 #include "system.h"
+#include "terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -48,9 +48,9 @@ struct EepromWriteStop {
 };
 
 std::string address_range(int first, int count) {
-  return count == 1 ? "address " + std::to_string(first)
-                    : "addresses " + std::to_string(first) + " to " +
-                          std::to_string(first + count - 1);
+  return count == 1
+             ? "address " + std::to_string(first)
+             : "addresses " + std::to_string(first) + " to " + std::to_string(first + count - 1);
 }
 
 std::string eeprom_write_stop_text(const EepromWriteStop& stop, bool absolute) {
@@ -254,17 +254,17 @@ int run_info(Context& context, const ParsedArgs& args) {
     return kExitOk;
   }
   const std::string where =
-      context.options.device ? context.port_name
-                             : "port " + std::to_string(context.options.port) + " (" +
-                                   context.port_name + ")";
+      context.options.device
+          ? context.port_name
+          : "port " + std::to_string(context.options.port) + " (" + context.port_name + ")";
   char text[512];
   std::snprintf(text, sizeof text,
                 "Reader   answered the probe on %s, device handle %d\n"
                 "Link     %s at %d baud\n"
                 "Status   %s\n"
                 "Clock    %s\n",
-                where.c_str(), context.dev, link.c_str(),
-                context.options.baud, format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
+                where.c_str(), context.dev, link.c_str(), context.options.baud,
+                format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
   context.print(text);
   return kExitOk;
 }

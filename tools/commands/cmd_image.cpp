@@ -1,7 +1,7 @@
 // Whole cards: dump and restore, sector by sector or in one transfer.
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -177,8 +177,8 @@ std::vector<std::string> missing_notes(const CardImage& image, const WalkStop& s
   }
   if (!not_reached.empty()) {
     notes.push_back("The dump stopped at sector " + std::to_string(stop.sector) + ", so " +
-                    sectors_text(not_reached, false) +
-                    plural(not_reached.size(), " was", " were") + " not read: " + stop.sentence);
+                    sectors_text(not_reached, false) + plural(not_reached.size(), " was", " were") +
+                    " not read: " + stop.sentence);
   }
   return notes;
 }
@@ -187,8 +187,8 @@ std::vector<std::string> missing_notes(const CardImage& image, const WalkStop& s
 struct DumpReport {
   std::string output;
   std::string format;
-  bool written = false;   // the file holds the image now
-  bool existed = false;   // a file stood at the name before (for a dump not written)
+  bool written = false;  // the file holds the image now
+  bool existed = false;  // a file stood at the name before (for a dump not written)
   int sectors_read = 0;
   int sector_count = 0;
   std::size_t size = 0;
@@ -228,13 +228,12 @@ std::vector<std::string> dump_notes(const DumpReport& report) {
   std::vector<std::string> notes = report.missing_notes;
   if (!report.written) {
     const std::string companion_name = companion_path(report.output).string();
-    notes.push_back("Nothing was written to " + report.output +
-                    (report.existed ? ": it keeps what it held" : ": no file was made") +
-                    ". --partial writes the " + std::to_string(report.sectors_read) +
-                    " sectors that were read" +
-                    (report.format == "raw"
-                         ? ", with " + companion_name + " listing the missing ones."
-                         : "."));
+    notes.push_back(
+        "Nothing was written to " + report.output +
+        (report.existed ? ": it keeps what it held" : ": no file was made") +
+        ". --partial writes the " + std::to_string(report.sectors_read) +
+        " sectors that were read" +
+        (report.format == "raw" ? ", with " + companion_name + " listing the missing ones." : "."));
   } else if (report.companion) {
     notes.push_back(sectors_text(report.missing) + plural(report.missing.size(), " is", " are") +
                     " zeros in the image and missing in " + *report.companion + ".");
@@ -446,13 +445,13 @@ std::vector<std::string> restore_notes(const RestoreReport& report) {
   }
   for (int sector : report.unknown) {
     const SectorRestore& restore = outcome.sectors[static_cast<std::size_t>(sector)];
-    notes.push_back("Sector " + std::to_string(sector) + " is unknown: " +
-                    std::to_string(restore.blocks_written) + " of its blocks " +
+    notes.push_back("Sector " + std::to_string(sector) +
+                    " is unknown: " + std::to_string(restore.blocks_written) + " of its blocks " +
                     plural(static_cast<std::size_t>(restore.blocks_written), "was", "were") +
                     " written, and block " + std::to_string(restore.unknown_block) +
                     " may or may not have been when the link failed. Read it back (tqtool read " +
-                    std::to_string(restore.unknown_block) + ") or restore the image again: " +
-                    restore.note);
+                    std::to_string(restore.unknown_block) +
+                    ") or restore the image again: " + restore.note);
   }
   if (!report.not_reached.empty()) {
     notes.push_back(sectors_text(report.not_reached) +

@@ -47,8 +47,8 @@ std::string parse_bauds(const std::vector<std::string>& values, std::vector<int>
     std::istringstream list(value);
     for (std::string item; std::getline(list, item, ',');) {
       const auto rate = parse_integer(item, 1, 1000000);
-      if (!rate || std::find(std::begin(kBaudRates), std::end(kBaudRates), *rate) ==
-                       std::end(kBaudRates)) {
+      if (!rate ||
+          std::find(std::begin(kBaudRates), std::end(kBaudRates), *rate) == std::end(kBaudRates)) {
         return "--baud must be 9600, 19200, 28800, 38400, 57600 or 115200, not " + item;
       }
       if (std::find(bauds.begin(), bauds.end(), *rate) == bauds.end()) {
@@ -64,8 +64,7 @@ std::string parse_bauds(const std::vector<std::string>& values, std::vector<int>
 enum class Outcome : unsigned char { kFound, kSilent, kPortFailed };
 
 // One opening attempt; the port is closed again before it returns.
-Outcome try_open(const std::string& name, int baud, std::optional<int> station,
-                 ScannedPort& port) {
+Outcome try_open(const std::string& name, int baud, std::optional<int> station, ScannedPort& port) {
   platform::clear_system_error();
   const std::int32_t dev =
       station ? tqx_open_485(name.c_str(), baud, static_cast<std::uint8_t>(*station))
@@ -81,8 +80,8 @@ Outcome try_open(const std::string& name, int baud, std::optional<int> station,
     port.state = ScannedPort::State::kFound;
     return Outcome::kFound;
   }
-  const std::string code = std::string("(") + tq::status_name(dev) + ", " + std::to_string(dev) +
-                           ").";
+  const std::string code =
+      std::string("(") + tq::status_name(dev) + ", " + std::to_string(dev) + ").";
   if (dev == TQ_ERR_IN_USE) {
     port.state = ScannedPort::State::kInUse;
     port.reason = "in use by another program, left alone " + code;
@@ -92,8 +91,7 @@ Outcome try_open(const std::string& name, int baud, std::optional<int> station,
   } else if (dev == TQ_ERR_PARAM || why.kind != SystemError::Kind::kNone) {
     port.state = ScannedPort::State::kNotOpened;
     port.reason = "cannot be opened: " +
-                  (why.text.empty() ? std::string(tq::status_meaning(dev)) : why.text) + " " +
-                  code;
+                  (why.text.empty() ? std::string(tq::status_meaning(dev)) : why.text) + " " + code;
   } else {
     return Outcome::kSilent;
   }
@@ -132,7 +130,8 @@ int run_scan(Context& context, const ParsedArgs& args) {
     return context.usage("scan takes its ports, --baud and --rs485 after the command name");
   }
   request.ports = args.operands;
-  if (request.ports.empty() && context.options.device) request.ports.push_back(*context.options.device);
+  if (request.ports.empty() && context.options.device)
+    request.ports.push_back(*context.options.device);
   if (request.ports.empty()) request.ports = platform::serial_port_names();
   // The library reads TQ_TRACE when it opens a port.
   if (context.options.trace) platform::set_environment("TQ_TRACE", "1");

@@ -94,8 +94,8 @@ Json scan_json(const ScanReport& report) {
                             {"found", report.readers_found()},
                             {"bauds", std::move(bauds)}});
   if (report.first_station) {
-    json.set("stations", Json::object({{"first", *report.first_station},
-                                       {"last", *report.last_station}}));
+    json.set("stations",
+             Json::object({{"first", *report.first_station}, {"last", *report.last_station}}));
   }
   json.set("ports", std::move(ports));
   return json;

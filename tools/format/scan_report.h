@@ -13,17 +13,17 @@ namespace tqtool {
 
 struct FoundReader {
   int baud = 0;
-  std::optional<int> station;         // the RS-485 station; none over RS-232
-  std::vector<std::uint8_t> status;   // the reader's status bytes, its answer to the probe
-  int handle = 0;                     // the device handle it had while open
+  std::optional<int> station;        // the RS-485 station; none over RS-232
+  std::vector<std::uint8_t> status;  // the reader's status bytes, its answer to the probe
+  int handle = 0;                    // the device handle it had while open
 };
 
 struct ScannedPort {
   enum class State : unsigned char {
-    kFound,       // at least one reader answered
-    kSilent,      // the port opened, but no reader answered at any rate or station tried
-    kInUse,       // another program holds the port: left alone
-    kNotOpened,   // the port could not be opened (missing, refused, not a serial port)
+    kFound,      // at least one reader answered
+    kSilent,     // the port opened, but no reader answered at any rate or station tried
+    kInUse,      // another program holds the port: left alone
+    kNotOpened,  // the port could not be opened (missing, refused, not a serial port)
   };
   std::string name;
   State state = State::kSilent;

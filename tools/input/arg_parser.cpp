@@ -82,7 +82,8 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
       for (const OptionSpec& spec : specs) long_names.push_back("--" + std::string(spec.name));
       const std::vector<std::string_view> names(long_names.begin(), long_names.end());
       const std::string typed = word.substr(0, word.find('='));
-      result.error = "unknown option " + word + (typed.starts_with("--") ? did_you_mean(typed, names) : "");
+      result.error =
+          "unknown option " + word + (typed.starts_with("--") ? did_you_mean(typed, names) : "");
       return result;
     }
     const std::string name(option_spec->name);

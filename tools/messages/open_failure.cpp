@@ -18,7 +18,8 @@ constexpr const char* kWhereAdaptersAre =
     "a USB serial adapter shows in the Device Manager under Ports (COM & LPT)";
 #else
 constexpr const char* kExamplePort = "/dev/ttyUSB0";
-constexpr const char* kWhereAdaptersAre = "a USB serial adapter is often /dev/ttyUSB0 or /dev/ttyACM0";
+constexpr const char* kWhereAdaptersAre =
+    "a USB serial adapter is often /dev/ttyUSB0 or /dev/ttyACM0";
 #endif
 
 // What to check next, after the reason, for a reader behind a network address.

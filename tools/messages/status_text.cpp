@@ -37,12 +37,13 @@ std::string status_code_text(int status) {
 }
 
 Json failure_json(const Attempt& attempt, int status) {
-  Json json = Json::object({{"ok", false},
-                            {"action", attempt.action},
-                            {"call", attempt.call},
-                            {"status", status},
-                            {"name", reader_status(status) ? Json() : Json(tq::status_name(status))},
-                            {"meaning", tq::status_meaning(status)}});
+  Json json =
+      Json::object({{"ok", false},
+                    {"action", attempt.action},
+                    {"call", attempt.call},
+                    {"status", status},
+                    {"name", reader_status(status) ? Json() : Json(tq::status_name(status))},
+                    {"meaning", tq::status_meaning(status)}});
   if (reader_status(status)) {
     const std::string_view cause = likely_cause(attempt.call, status);
     if (!cause.empty()) json.set("likely_cause", cause);

@@ -25,8 +25,8 @@ std::string failure_sentence(const Attempt& attempt, int status);
 std::string status_code_text(int status);
 
 // The same failure for --json: ok false, the action, the call, the status
-// code, its name (null for a reader status, which has no constant) and meaning, the likely cause when there is one, and the
-// sentence.
+// code, its name (null for a reader status, which has no constant) and meaning, the likely cause
+// when there is one, and the sentence.
 Json failure_json(const Attempt& attempt, int status);
 
 }  // namespace tqtool

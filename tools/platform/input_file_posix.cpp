@@ -56,7 +56,7 @@ InputFile read_input_file(const std::string& path, std::size_t most_bytes) {
                                   : "cannot open " + path + ": " + std::strerror(errno);
     return input;
   }
-  struct stat info{};
+  struct stat info {};
   InputFile input;
   if (::fstat(fd, &info) != 0) {
     input.error = "cannot look at " + path + ": " + std::strerror(errno);

@@ -17,7 +17,8 @@ constexpr OptionSpec kGlobalOptions[] = {
 #else
     {"port", 'p', "N", "serial port 0-19 (COM1-COM20): /dev/ttyS<N>, or the path in TQ_COM<N+1>"},
 #endif
-    {"device", 'd', "PATH", "the reader's serial device or URL (rfc2217://HOST:PORT, socket://HOST:PORT)"},
+    {"device", 'd', "PATH",
+     "the reader's serial device or URL (rfc2217://HOST:PORT, socket://HOST:PORT)"},
     {"rs485", '\0', "ADDR", "reach the reader as station ADDR (0-255) on an RS-485 bus"},
     {"baud", 'b', "B", "9600 (default), 19200, 28800, 38400, 57600 or 115200"},
     {"sim", '\0', "", "start a simulated reader in this process and use it"},

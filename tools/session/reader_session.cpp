@@ -47,10 +47,9 @@ int ReaderSession::open(Context& context) {
   platform::clear_system_error();
   const auto baud = static_cast<std::int32_t>(options.baud);
   if (options.device) {
-    dev = options.rs485_address
-              ? tqx_open_485(options.device->c_str(), baud,
-                             static_cast<std::uint8_t>(*options.rs485_address))
-              : tqx_open(options.device->c_str(), baud);
+    dev = options.rs485_address ? tqx_open_485(options.device->c_str(), baud,
+                                               static_cast<std::uint8_t>(*options.rs485_address))
+                                : tqx_open(options.device->c_str(), baud);
   } else if (options.rs485_address) {
     tq_set_addr(static_cast<std::uint8_t>(*options.rs485_address));
     dev = tq_init_485(static_cast<std::int16_t>(options.port), baud);
