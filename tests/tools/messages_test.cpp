@@ -52,6 +52,10 @@ TEST(OpenFailureTest, EachCauseHasItsOwnSentence) {
       {"in use",
        at_path(TQ_ERR_IN_USE, reason(Kind::kOther), PathKind::kDevice),
        {"/dev/ttyUSB0 is in use", "(TQ_ERR_IN_USE, -36)."}},
+      // Windows refuses to open a folder as it refuses a port another program holds.
+      {"folder refused as in use",
+       at_path(TQ_ERR_IN_USE, reason(Kind::kOther), PathKind::kDirectory),
+       {"/dev/ttyUSB0 is a folder, not a serial device", "(TQ_ERR_IN_USE, -36)."}},
       {"no reader",
        at_path(TQ_ERR_NO_READER, reason(Kind::kNone), PathKind::kDevice),
        {"No reader answered on /dev/ttyUSB0", "9600 baud", "(TQ_ERR_NO_READER, -115)."}},

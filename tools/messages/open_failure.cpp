@@ -69,12 +69,6 @@ std::string open_failure_sentence(const OpenFailure& failure) {
   const std::string& name = failure.port_name;
   const std::string code = status_code_text(failure.status);
   if (is_network_port(name) || !failure.path) return network_failure_sentence(failure, code);
-  if (failure.status == TQ_ERR_IN_USE) {
-    return name +
-           " is in use: another program (or another tqtool) has it open. Close that "
-           "program and try again " +
-           code;
-  }
   switch (failure.path->kind) {
     case PathKind::kMissing:
       return "There is no " + name +
@@ -89,6 +83,13 @@ std::string open_failure_sentence(const OpenFailure& failure) {
     case PathKind::kDevice:
     case PathKind::kUnknown:
       break;
+  }
+  // After the path's kind: Windows refuses a folder as it refuses a port in use.
+  if (failure.status == TQ_ERR_IN_USE) {
+    return name +
+           " is in use: another program (or another tqtool) has it open. Close that "
+           "program and try again " +
+           code;
   }
   using Kind = SystemError::Kind;
   const Kind why = failure.system_error.kind;

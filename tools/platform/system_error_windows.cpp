@@ -1,5 +1,7 @@
-#include <windows.h>
+// Winsock first: it must come before windows.h.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include "system_error.h"
 
