@@ -27,10 +27,10 @@
 
 #include "command_table.h"
 #include "cpu_card.h"
-#include "faults.h"
+#include "line_faults.h"
 #include "mifare_card.h"
 #include "reader_clock.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 
 namespace tq::sim {
 
