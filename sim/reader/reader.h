@@ -121,7 +121,6 @@ class Reader {
   Faults& faults() { return faults_; }
   // The last requests, oldest first (at most kExchangeHistory).
   const std::deque<Exchange>& exchanges() const { return exchanges_; }
-  void clear_exchanges() { exchanges_.clear(); }
   static constexpr std::size_t kExchangeHistory = 1000;
 
   // Unrequested bytes waiting to go out (automatic mode); taking empties it.
