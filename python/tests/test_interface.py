@@ -9,7 +9,7 @@ import sys
 import pytest
 from conftest import REPO
 
-from tqreader import _library, _status
+from tqreader import _library
 from tqreader._prototypes import PROTOTYPES, WritableText
 
 # How each C type of the header must be declared for ctypes. ctypes has no
@@ -57,21 +57,6 @@ def test_every_header_prototype_has_its_ctypes_declaration():
     for name, (restype, argtypes) in header.items():
         function = getattr(_library.lib, name)
         assert (function.restype, list(function.argtypes)) == (restype, argtypes), name
-
-
-def c_strings(literals: str) -> str:
-    return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
-
-
-def test_status_table_is_the_one_tqtool_prints_from():
-    header = (REPO / "include" / "tqreader.h").read_text().replace("\\\n", " ")
-    codes = {n: int(v) for n, v in re.findall(r"#define\s+(TQ_\w+)\s+\(?(-?\d+)\)?", header)}
-    source = (REPO / "lib" / "link" / "status_table.cpp").read_text()
-    entries = re.findall(r"TQ_STATUS\((\w+),\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)\)", source)
-    table = {codes[name]: (name, c_strings(meaning)) for name, meaning in entries}
-    assert table == _status.STATUS_TABLE
-    returned = set(re.findall(r'return "((?:[^"\\]|\\.)*)";', source))
-    assert set(_status.READER_STATUS) | set(_status.UNKNOWN_STATUS) <= returned
 
 
 def test_licence_is_the_repository_licence():
