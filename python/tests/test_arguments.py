@@ -204,7 +204,10 @@ def test_wrong_types_raise_type_error_before_any_call(reader, fake, method, args
 
 @pytest.mark.parametrize(
     "method, args, kwargs",
-    [pytest.param(c[0], c[1], c[2] if len(c) > 2 else {}, id=f"{c[0]}{c[1]!r}") for c in OUT_OF_RANGE],
+    [
+        pytest.param(case[0], case[1], case[2] if len(case) > 2 else {}, id=f"{case[0]}{case[1]!r}")
+        for case in OUT_OF_RANGE
+    ],
 )
 def test_values_out_of_range_raise_parameter_error_before_any_call(
     reader, fake, method, args, kwargs
@@ -261,7 +264,10 @@ def test_opening_arguments_are_checked_before_any_call(fake, opening):
     "name, call",
     [
         ("socket://[::1]:4000", ("tqx_open", (b"socket://[::1]:4000", 9600))),
-        ("RFC2217://gate-3.example:65535", ("tqx_open", (b"RFC2217://gate-3.example:65535", 9600))),
+        (
+            "RFC2217://gate-3.example:65535",
+            ("tqx_open", (b"RFC2217://gate-3.example:65535", 9600)),
+        ),
         ("/dev/ttyUSB0", ("tqx_open", (b"/dev/ttyUSB0", 9600))),
     ],
 )

@@ -105,9 +105,13 @@ class DeviceFunctions(ReaderBase):
                 " (it shows 0-9, A-F and points)",
             )
         if text.startswith("."):
-            raise refuse("display", f"a point lights the digit before it, and {text!r} starts with one")
+            raise refuse(
+                "display", f"a point lights the digit before it, and {text!r} starts with one"
+            )
         if len(text) > DISPLAY_LONGEST:
-            raise refuse("display", f"text must be at most {DISPLAY_LONGEST} characters, not {len(text)}")
+            raise refuse(
+                "display", f"text must be at most {DISPLAY_LONGEST} characters, not {len(text)}"
+            )
         # The library upper-cases the text in place: it gets a copy.
         self._call("tq_disp_str", ctypes.create_string_buffer(text.encode("ascii")))
 

@@ -34,7 +34,7 @@ SIXTEEN_BIT_CARD_TYPE = 0x0010
 # bytes 0-11, the address byte plain, inverted, plain, inverted in 12-15.
 _VALUE_CHECKS = (
     ("bytes 0-3 equal bytes 8-11", lambda b: b[0:4] == b[8:12]),
-    ("bytes 4-7 are the inverse of bytes 0-3", lambda b: bytes(x ^ 0xFF for x in b[0:4]) == b[4:8]),
+    ("bytes 4-7 are the inverse of bytes 0-3", lambda b: bytes(x ^ 0xFF for x in b[:4]) == b[4:8]),
     ("byte 14 equals byte 12", lambda b: b[14] == b[12]),
     ("byte 15 equals byte 13", lambda b: b[15] == b[13]),
     ("byte 13 is the inverse of byte 12", lambda b: b[13] == b[12] ^ 0xFF),
