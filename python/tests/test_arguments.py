@@ -205,8 +205,8 @@ def test_wrong_types_raise_type_error_before_any_call(reader, fake, method, args
 @pytest.mark.parametrize(
     "method, args, kwargs",
     [
-        pytest.param(case[0], case[1], case[2] if len(case) > 2 else {}, id=f"{case[0]}{case[1]!r}")
-        for case in OUT_OF_RANGE
+        pytest.param(method, args, more[0] if more else {}, id=f"{method}{args!r}")
+        for method, args, *more in OUT_OF_RANGE
     ],
 )
 def test_values_out_of_range_raise_parameter_error_before_any_call(
