@@ -5,7 +5,7 @@
     from tqreader import Reader
 
     with Reader.open_device("/dev/ttyUSB0") as reader:
-        card = reader.wait_for_card(timeout=10)
+        card = reader.wait_for_card()  # polls ten times a second until a card answers
         reader.load_key(1, bytes.fromhex("FFFFFFFFFFFF"))
         reader.authenticate(1)
         print(card.uid.hex(), reader.read_block(4).hex())
