@@ -172,3 +172,16 @@ def test_open_by_port_number_and_as_rs485_station(sim, monkeypatch):
     with Reader.open_device(sim.path, address=1) as reader:
         assert reader.address == 1
         reader.card(wake=True)
+
+
+def test_an_rs232_reader_and_rs485_stations_opened_by_name_answer_in_turn():
+    with Simulator(card="1k") as point, Simulator(
+        card="1k:0A0B0C0D", args=["--address", "2", "--station", "5", "--card", "4k:01020304"]
+    ) as bus:
+        with Reader.open_device(point.path) as rs232, Reader.open_device(
+            bus.path, address=5
+        ) as station:
+            for _ in range(3):  # each keeps its own link mode and station address
+                assert rs232.card(wake=True).uid == bytes.fromhex("11223344")
+                assert station.card(wake=True).uid == bytes.fromhex("01020304")
+            assert (rs232.address, station.address) == (None, 5)
