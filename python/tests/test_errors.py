@@ -108,6 +108,12 @@ def test_each_code_raises_in_its_family(code, kind, families):
     assert not isinstance(error, ValueError) or code == -48
 
 
+def test_a_status_byte_without_a_name_is_told_as_a_number():
+    error = error_for(0x77, "tq_read")
+    assert (error.status, error.cause) == (0x77, None)
+    assert str(error) == "tq_read: the reader answered with status 119."
+
+
 def test_bad_arguments_are_refused_before_anything_is_sent(reader, sim):
     open_sector(reader, 1)
     refused_here = [

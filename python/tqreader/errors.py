@@ -141,8 +141,8 @@ class ReaderStatusError(TqError):
     def __str__(self) -> str:
         where = f"{self.function}: " if self.function else ""
         known = reader_status(self.code)
-        label = f"ReaderStatus.{known.name}" if known is not None else self.name
-        text = f"{where}the reader answered with status {self.code} ({label})."
+        label = f" (ReaderStatus.{known.name})" if known is not None else ""
+        text = f"{where}the reader answered with status {self.code}{label}."
         cause = self.cause
         if cause:
             text += f" Likely cause on this reader: {cause}."
