@@ -121,7 +121,7 @@ void trace_failed_pass(Session& session, int attempt, const PassResult& result, 
     case Pass::received:
       return;
     case Pass::fatal:
-      trace_note(session, "!!", "the port failed (%d)", result.code);
+      trace_port_failure(session, "the port failed", result.code);
       return;
     case Pass::stx_silent:
       what = "no STX from the reader (time-out)";

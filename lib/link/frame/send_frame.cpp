@@ -70,7 +70,7 @@ void trace_address_step(Session& session, std::uint8_t address, std::int16_t res
       trace_note(session, "!!", "address %02X was not echoed (-82)", address);
       break;
     case TQ_ERR_SET_SETTINGS:
-      trace_note(session, "!!", "the port did not take mark or space parity (-34)");
+      trace_port_failure(session, "the port did not take mark or space parity", result);
       break;
     default:
       trace_note(session, "!!", "writing address %02X failed (%d)", address, result);
@@ -101,9 +101,9 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   LinkState& state = session.state();
   SerialPort& port = session.port();
   port.purge();
-  if (state.link_mode == kLinkRs485) {
-    const std::int16_t result = send_address_byte(port, state.station_address);
-    trace_address_step(session, state.station_address, result);
+  if (const LinkRoute route = session.route(); route.link_mode == kLinkRs485) {
+    const std::int16_t result = send_address_byte(port, route.station_address);
+    trace_address_step(session, route.station_address, result);
     if (result != TQ_OK) return result;
   }
   // Built once: every try repeats the same bytes, sequence byte included.
@@ -113,7 +113,7 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
     const bool last_try = attempt == kTries;
     if (attempt > 1) port.purge();
     if (std::int16_t result = write_byte_timed(port, kStx)) {
-      trace_note(session, "!!", "writing STX failed (%d)", result);
+      trace_port_failure(session, "writing STX failed", result);
       return result;
     }
 
@@ -130,7 +130,7 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
 
     trace_request(session, frame.bytes[0], command, payload, attempt);
     if (std::int16_t result = write_stuffed(port, frame)) {
-      trace_note(session, "!!", "writing the frame failed (%d)", result);
+      trace_port_failure(session, "writing the frame failed", result);
       return result;
     }
     reply = read_byte_timed(port);
