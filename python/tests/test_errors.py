@@ -2,6 +2,7 @@
 
 import datetime
 import errno
+import socket
 
 import pytest
 from conftest import TRANSPORT_KEY, open_sector
@@ -65,6 +66,18 @@ def test_missing_device_gives_the_systems_reason(tmp_path):
     assert (missing.value.code, missing.value.errno) == (-32, errno.ENOENT)
     assert missing.value.strerror == "No such file or directory, ENOENT"
     assert "No such file or directory, ENOENT" in str(missing.value)
+
+
+@pytest.mark.parametrize("scheme", ["socket", "rfc2217"])
+def test_a_server_that_refuses_gives_the_systems_reason(scheme):
+    with socket.socket() as unused:  # a local TCP port that nothing listens on
+        unused.bind(("127.0.0.1", 0))
+        port = unused.getsockname()[1]
+    with pytest.raises(OSError) as refused:
+        Reader.open_device(f"{scheme}://127.0.0.1:{port}")
+    assert isinstance(refused.value, LinkError)
+    assert (refused.value.code, refused.value.errno) == (-32, errno.ECONNREFUSED)
+    assert "(system: Connection refused, ECONNREFUSED)" in str(refused.value)
 
 
 def test_a_reader_that_went_away_is_a_link_error_with_the_systems_reason():
