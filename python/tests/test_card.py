@@ -138,3 +138,14 @@ def test_combined_operations_name_the_card_by_serial(reader):
     assert (too_much.value.code, too_much.value.name) == (-80, "TQ_ERR_VALUE_LOW")
     assert reader.hl_write(serial, 22, b"Q" * 16) == serial
     assert reader.hl_read(serial, 22) == BlockRead(b"Q" * 16, serial)
+
+
+def test_a_card_with_16_bit_values_is_read_in_its_own_format():
+    with Simulator(card="value16") as sim, Reader.open_device(sim.path) as reader:
+        assert reader.card().card_type == 0x0010
+        open_sector(reader, 1)
+        reader.init_value(4, 300)  # the library writes the 16-bit format of block 4
+        assert reader.read_block(4) == bytes.fromhex("2C01D3FE") + b"\xff" * 12
+        assert reader.read_value(4) == 300
+        reader.init_value(9, 70000)  # the block is not used, the value cut to 16 bits
+        assert reader.read_value(9) == 70000 - 65536
