@@ -299,6 +299,9 @@ def test_deprecated_names_still_work(reader, fake):
         assert Card(serial=1, card_type=4, uid=b"\1\0\0\0").type == 4
     with pytest.raises(TypeError):
         reader.card(every=True)
+    with pytest.warns(DeprecationWarning):
+        Reader.open_device(path="/dev/ttyUSB0").close()
+    assert ("tqx_open", (b"/dev/ttyUSB0", 9600)) in fake.calls
 
 
 def test_des_decrypt_is_a_switch(fake):

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import re
+import sys
 import threading
 import warnings
 from types import TracebackType
@@ -70,10 +71,11 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
     @classmethod
     def open_device(
         cls,
-        name: Union[str, "os.PathLike[str]"],
+        name: Union[str, "os.PathLike[str]", None] = None,
         baud: int = 9600,
         *,
         address: Optional[int] = None,
+        **deprecated: Any,
     ) -> "Reader":
         """Open the reader by its name: a device path, a Windows port or a URL.
 
@@ -85,7 +87,8 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
         way can be used side by side, over RS-232 and on RS-485 buses.
 
         Args:
-            name: the device or URL.
+            name: the device or URL (``path`` before, which is still taken
+                with a DeprecationWarning).
             baud: as for :meth:`open`.
             address: open as this RS-485 station (0 to 255) instead of over RS-232.
 
@@ -97,9 +100,11 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
                 out of range; TypeError for a name that is not a str or path.
         """
         f = "open_device"
+        if deprecated:
+            name = _renamed_path(name, deprecated)
         text = _device_name(f, name)
         baud = _baud(f, baud)
-        encoded = os.fsencode(text)
+        encoded = _encoded_name(f, text)
         if address is None:
             handle = call_library("tqx_open", encoded, baud)
         else:
@@ -240,6 +245,33 @@ def _baud(function: str, baud: int) -> int:
 # name, an IPv4 address or an IPv6 address in brackets, PORT 1 to 65535.
 _URL_SCHEME = re.compile(r"(?i)(rfc2217|socket)://")
 _URL = re.compile(r"(?i)(?:rfc2217|socket)://(?:\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9._-]+):([0-9]{1,5})")
+
+
+def _renamed_path(name: Any, deprecated: Any) -> Any:
+    """``name``, or the deprecated keyword ``path`` that it replaces."""
+    unknown = set(deprecated) - {"path"}
+    if unknown:
+        raise TypeError(f"open_device() got an unexpected keyword argument {unknown.pop()!r}")
+    if name is not None:
+        raise TypeError("open_device() takes name or path, not both")
+    warnings.warn(
+        "open_device(path=...) is deprecated: use open_device(name=...)", DeprecationWarning, 3
+    )
+    return deprecated["path"]
+
+
+def _encoded_name(function: str, text: str) -> bytes:
+    """The name as the library's ``const char*`` takes it.
+
+    On Windows the library opens the port with ``CreateFileA``, which reads
+    the name in the ANSI code page; elsewhere a name is the file system's bytes.
+    """
+    if sys.platform != "win32":
+        return os.fsencode(text)
+    try:
+        return text.encode("mbcs", "strict")
+    except UnicodeEncodeError:
+        raise refuse(function, f"{text!r} cannot be written in the ANSI code page") from None
 
 
 def _device_name(function: str, name: Any) -> str:
