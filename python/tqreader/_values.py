@@ -96,7 +96,9 @@ class ValueFunctions(ReaderBase):
 
         ``value`` is a signed 32-bit number, -2**31 to 2**31 - 1, as the card
         computes with it; its 32 bits as 2**31 to 2**32 - 1 are taken too
-        (0xFFFFFFFF is -1), as tqtool takes them. After a request that answered card type 16 the library writes the
+        (0xFFFFFFFF is -1), as tqtool takes them.
+
+        After a request that answered card type 16 the library writes the
         16-bit value format of block 4 instead, as :meth:`init_value16` does.
         """
         block = a.byte("init_value", "block", block)
