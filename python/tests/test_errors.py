@@ -2,6 +2,7 @@
 
 import datetime
 import errno
+import pickle
 import socket
 
 import pytest
@@ -119,6 +120,8 @@ def test_each_code_raises_in_its_family(code, kind, families):
         errno.EIO if code in (-17, -64) else None
     )
     assert not isinstance(error, ValueError) or code == -48
+    copy = pickle.loads(pickle.dumps(error))  # as multiprocessing hands it back
+    assert (type(copy), str(copy), copy.errno) == (kind, str(error), error.errno)
 
 
 def test_a_status_byte_without_a_name_is_told_as_a_number():

@@ -26,7 +26,7 @@ import ctypes
 import errno as errno_codes
 import os
 import sys
-from typing import Optional, Type
+from typing import Any, Optional, Tuple, Type
 
 from ._reader_status import ReaderStatus, likely_cause, reader_status
 from ._status import status_meaning, status_name
@@ -80,6 +80,23 @@ class TqError(Exception):
     def __str__(self) -> str:
         where = f"{self.function}: " if self.function else ""
         return f"{where}{self.message} ({self.name}, {self.code})"
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Whole across processes (multiprocessing pickles exceptions): OSError
+        # keeps errno outside the instance's dictionary.
+        fields = (self.code, self.name, self.message, self.function, self.errno)
+        return (_rebuild, (type(self), *fields))
+
+
+def _rebuild(
+    kind: Type["TqError"],
+    code: int,
+    name: str,
+    message: str,
+    function: Optional[str],
+    errno: Optional[int],
+) -> "TqError":
+    return kind(code, name, message, function=function, errno=errno)
 
 
 class LinkError(TqError, OSError):
