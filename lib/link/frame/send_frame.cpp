@@ -1,4 +1,6 @@
 // The request side of the frame link, and the RS-485 address step before it.
+#include <cstdio>
+
 #include "frame_link.h"
 #include "line_trace.h"
 #include "tqreader.h"
@@ -45,7 +47,8 @@ std::int16_t write_stuffed(SerialPort& port, const RequestFrame& frame) {
 // What came in place of the DLE that accepts, as the trace words it.
 void trace_failed_try(Session& session, int attempt, std::int16_t reply, const char* where,
                       bool pause) {
-  const char* then = pause ? "; pause 720 ms" : "";
+  char then[32] = "";
+  if (pause) std::snprintf(then, sizeof then, "; pause %d ms", kWrongBytePauseMs);
   if (reply == TQ_ERR_TIMEOUT) {
     trace_note(session, "!!", "try %d of %d: no DLE %s (time-out)%s", attempt, kTries, where, then);
   } else if (reply < 0) {
