@@ -5,7 +5,7 @@
 // pcsc-lite's header declares the entry points without C linkage for C++.
 extern "C" {
 #include <ifdhandler.h>
-#include <reader.h>
+#include <PCSC/reader.h>
 }
 
 #include <algorithm>
