@@ -62,10 +62,16 @@ void append_le32(std::vector<std::uint8_t>& bytes, std::uint32_t value, std::siz
 Presence picc_presence(Reader& reader, Clock::time_point now) {
   if (!ensure_open(reader, now)) return Presence::link_down;
   PiccSlot& slot = reader.picc;
-  if (slot.powered) {
-    if (slot.storage.card_gone) slot.present = false;
-    return slot.present ? Presence::present : Presence::absent;
+  if (slot.powered && slot.storage.card_gone) {
+    // A command found the card gone: nothing is held any more, and the field is polled
+    // again from now on, so the next card is seen.
+    slot.powered = false;
+    slot.present = false;
+    slot.polled = true;
+    slot.last_poll = now;
+    return Presence::absent;
   }
+  if (slot.powered) return Presence::present;
   if (slot.polled && now - slot.last_poll < period(reader)) {
     return slot.present ? Presence::present : Presence::absent;
   }
@@ -246,7 +252,10 @@ Outcome icc_transmit(Reader& reader, std::span<const std::uint8_t> apdu,
   }
   if (status != 0) {
     // The card is gone or unpowered (a reader status), or the block protocol failed.
-    if (status > 0) slot.present = false;
+    if (status > 0) {
+      slot.present = false;
+      slot.powered = false;
+    }
     return Outcome::no_card;
   }
   return Outcome::ok;
