@@ -28,3 +28,9 @@ def folder(tmp_path_factory):
     path = tmp_path_factory.mktemp("pcsc")
     os.chmod(path, 0o755)
     return str(path)
+
+
+@pytest.fixture(scope="session", autouse=True)
+def run_folder():
+    yield
+    shutil.rmtree(pcsc_harness.RUN_DIR, ignore_errors=True)

@@ -12,6 +12,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 
 BUILD = os.path.abspath(os.environ.get("TQ_BUILD", "build"))
@@ -124,13 +125,16 @@ class Pcscd:
     def __init__(self, folder, readers):
         self.folder = folder
         self.readers = readers
-        self.conf = os.path.join(folder, "reader.conf.d")
-        self.log_path = os.path.join(folder, "pcscd.log")
+        self.conf = tempfile.mkdtemp(prefix="reader.conf.d.", dir=folder)
+        self.log_path = self.conf + ".pcscd.log"
         self.process = None
 
     def start(self, environment=None):
-        os.makedirs(self.conf, exist_ok=True)
         os.makedirs(RUN_DIR, exist_ok=True)
+        # What an earlier pcscd left (it removes both when it exits cleanly).
+        for leftover in ("pcscd.comm", "pcscd.pid"):
+            if os.path.lexists(os.path.join(RUN_DIR, leftover)):
+                os.unlink(os.path.join(RUN_DIR, leftover))
         os.chmod(RUN_DIR, 0o755)
         for index, (name, device) in enumerate(self.readers):
             with open(os.path.join(self.conf, f"reader{index}"), "w") as f:
@@ -151,9 +155,11 @@ class Pcscd:
         log.close()
         socket_path = os.environ["PCSCLITE_CSOCK_NAME"]
         assert wait_for(lambda: os.path.exists(socket_path)), self.log()
-        from smartcard.System import readers
         count = 2 * len(self.readers)
         assert wait_for(lambda: len(reader_names()) >= count, 10), self.log()
+        # pyscard keeps one context for the process: it died with the last pcscd.
+        from smartcard.pcsc.PCSCContext import PCSCContext
+        PCSCContext.renewContext()
         return self
 
     def log(self):
@@ -181,7 +187,10 @@ class Pcscd:
 def reader_names():
     from smartcard.scard import (SCARD_S_SUCCESS, SCARD_SCOPE_USER, SCardEstablishContext,
                                  SCardListReaders, SCardReleaseContext)
-    result, context = SCardEstablishContext(SCARD_SCOPE_USER)
+    try:
+        result, context = SCardEstablishContext(SCARD_SCOPE_USER)
+    except Exception:
+        return []
     if result != SCARD_S_SUCCESS:
         return []
     try:
