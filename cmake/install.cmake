@@ -20,7 +20,7 @@ install(TARGETS tqreader EXPORT tqreaderTargets
           NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/tqreader.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/tqreader.h ${PROJECT_SOURCE_DIR}/include/tqreader_ext.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # CMake package: find_package(tqreader 0.1 REQUIRED) gives tqreader::tqreader.

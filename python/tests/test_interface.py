@@ -66,7 +66,7 @@ def c_strings(literals: str) -> str:
 def test_status_table_is_the_one_tqtool_prints_from():
     header = (REPO / "include" / "tqreader.h").read_text().replace("\\\n", " ")
     codes = {n: int(v) for n, v in re.findall(r"#define\s+(TQ_\w+)\s+\(?(-?\d+)\)?", header)}
-    source = (REPO / "link" / "status_table.cpp").read_text()
+    source = (REPO / "lib" / "link" / "status_table.cpp").read_text()
     entries = re.findall(r"TQ_STATUS\((\w+),\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)\)", source)
     table = {codes[name]: (name, c_strings(meaning)) for name, meaning in entries}
     assert table == _status.STATUS_TABLE
