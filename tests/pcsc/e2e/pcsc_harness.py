@@ -122,7 +122,8 @@ class Ser2net:
 class Pcscd:
     """A private pcscd with one reader.conf stanza per (name, devicename)."""
 
-    def __init__(self, folder, readers):
+    def __init__(self, folder, readers, debug=True):
+        self.debug = debug
         self.folder = folder
         self.readers = readers
         self.conf = tempfile.mkdtemp(prefix="reader.conf.d.", dir=folder)
@@ -139,7 +140,9 @@ class Pcscd:
         for index, (name, device) in enumerate(self.readers):
             with open(os.path.join(self.conf, f"reader{index}"), "w") as f:
                 f.write(f'FRIENDLYNAME "{name}"\nDEVICENAME {device}\nLIBPATH {DRIVER}\n')
-        options = ["--foreground", "--debug", "--apdu", "--config", self.conf]
+        options = ["--foreground", "--config", self.conf]
+        if self.debug:
+            options[1:1] = ["--debug", "--apdu"]
         help_text = subprocess.run(["pcscd", "--help"], capture_output=True, text=True)
         if "--disable-polkit" in help_text.stdout + help_text.stderr:
             options.append("--disable-polkit")
