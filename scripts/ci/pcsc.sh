@@ -27,3 +27,5 @@ if [ ! -f "$dir/pcsc/libifd_tqreader.so" ]; then
 fi
 # Debian's python3 sees python3-pyscard.
 TQ_BUILD=$dir /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/pcsc/e2e
+# The README's demonstration: tqsim, a private pcscd and the pyscard example.
+TQ_BUILD=$dir /usr/bin/python3 pcsc/examples/run_demo.py
