@@ -15,6 +15,9 @@ struct DeviceName {
   std::int32_t baud = 9600;
   std::optional<std::uint8_t> rs485;    // station address when the reader sits on RS-485
   std::optional<std::uint32_t> poll_ms;  // least time between two presence polls of a slot
+  // A stanza's CHANNELID without DEVICENAME: the library's port number, opened as tq_init
+  // opens it (TQ_COM<n+1>, else the system's name of the port).
+  std::optional<std::int16_t> port_number;
 };
 
 // Parses DEVICENAME; nullopt for an empty port, an unknown option or a value out of range

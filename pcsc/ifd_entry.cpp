@@ -125,10 +125,11 @@ IFD_ENTRY RESPONSECODE IFDHCreateChannelByName(DWORD Lun, LPSTR DeviceName) {
 
 IFD_ENTRY RESPONSECODE IFDHCreateChannel(DWORD Lun, DWORD Channel) {
   return guarded([&]() -> RESPONSECODE {
-    if (Channel < 1 || Channel > 256) return IFD_COMMUNICATION_ERROR;
-    // Channel n is port n-1, named as the library names its port numbers.
+    // Channel n is port n-1, as tq_init takes it (port numbers 0 to 19).
+    if (Channel < 1 || Channel > 20) return IFD_COMMUNICATION_ERROR;
     tq::pcsc::DeviceName name;
-    name.port = "/dev/ttyS" + std::to_string(Channel - 1);
+    name.port = "port " + std::to_string(Channel - 1);
+    name.port_number = static_cast<std::int16_t>(Channel - 1);
     return create(Lun, name);
   });
 }

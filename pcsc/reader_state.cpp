@@ -11,6 +11,7 @@ namespace {
 constexpr std::chrono::seconds kMostBackoff{30};
 
 std::int32_t library_open(const DeviceName& name) {
+  if (name.port_number) return tq_init(*name.port_number, name.baud);
   if (name.rs485) return tqx_open_485(name.port.c_str(), name.baud, *name.rs485);
   return tqx_open(name.port.c_str(), name.baud);
 }

@@ -28,6 +28,7 @@ constexpr DWORD kIcc = 0x00001;
 struct Driver {
   void* handle = nullptr;
   RESPONSECODE (*create_by_name)(DWORD, LPSTR) = nullptr;
+  RESPONSECODE (*create)(DWORD, DWORD) = nullptr;
   RESPONSECODE (*close)(DWORD) = nullptr;
   RESPONSECODE (*get_capabilities)(DWORD, DWORD, PDWORD, PUCHAR) = nullptr;
   RESPONSECODE (*set_protocol)(DWORD, DWORD, UCHAR, UCHAR, UCHAR, UCHAR) = nullptr;
@@ -45,6 +46,7 @@ struct Driver {
     handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bind(create_by_name, "IFDHCreateChannelByName");
+    bind(create, "IFDHCreateChannel");
     bind(close, "IFDHCloseChannel");
     bind(get_capabilities, "IFDHGetCapabilities");
     bind(set_protocol, "IFDHSetProtocolParameters");
@@ -52,7 +54,7 @@ struct Driver {
     bind(transmit, "IFDHTransmitToICC");
     bind(control, "IFDHControl");
     bind(presence, "IFDHICCPresence");
-    return create_by_name && close && get_capabilities && set_protocol && power && transmit &&
+    return create_by_name && create && close && get_capabilities && set_protocol && power && transmit &&
            control && presence;
   }
 };
@@ -195,6 +197,22 @@ TEST_F(EntryPointsTest, AReaderThatStopsAnsweringIsReportedAndNotRetriedAtOnce) 
   // Within the back-off the driver does not touch the line again.
   EXPECT_EQ(driver().presence(kPicc), IFD_COMMUNICATION_ERROR);
   EXPECT_EQ(power_up(kPicc, IFD_COMMUNICATION_ERROR), Bytes{});
+}
+
+TEST_F(EntryPointsTest, ChannelNOpensPortNMinusOneAsTqInitDoes) {
+  // Port 2 is named by TQ_COM3, as for tq_init(2, ...).
+  ASSERT_EQ(setenv("TQ_COM3", sim->path().c_str(), 1), 0);
+  EXPECT_EQ(driver().create(0x20000, 0), IFD_COMMUNICATION_ERROR);
+  EXPECT_EQ(driver().create(0x20000, 21), IFD_COMMUNICATION_ERROR);
+  // The simulator's port is taken by the reader of the fixture: a second opening is refused.
+  EXPECT_EQ(driver().create(0x20000, 3), IFD_COMMUNICATION_ERROR);
+  EXPECT_EQ(driver().close(kPicc), IFD_SUCCESS);
+  opened = false;
+  ASSERT_EQ(driver().create(0x20000, 3), IFD_SUCCESS);
+  EXPECT_EQ(driver().presence(0x20000), IFD_ICC_PRESENT);
+  EXPECT_EQ(driver().presence(0x20001), IFD_ICC_PRESENT);
+  EXPECT_EQ(driver().close(0x20000), IFD_SUCCESS);
+  unsetenv("TQ_COM3");
 }
 
 TEST_F(EntryPointsTest, BadArgumentsGiveErrorsNotCrashes) {
