@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator.h"
@@ -213,6 +214,39 @@ TEST_F(EntryPointsTest, ChannelNOpensPortNMinusOneAsTqInitDoes) {
   EXPECT_EQ(driver().presence(0x20001), IFD_ICC_PRESENT);
   EXPECT_EQ(driver().close(0x20000), IFD_SUCCESS);
   unsetenv("TQ_COM3");
+}
+
+TEST_F(EntryPointsTest, TwoReadersOnTwoThreadsKeepTheirOwnCardsAndT1State) {
+  tq::sim::Options options;
+  options.stations.at(0).cards.at(0).uid = {0xA1, 0xA2, 0xA3, 0xA4};
+  options.stations.at(0).cpu_card = tq::sim::CpuCardKind::t1;
+  tq::sim::Simulator other(options);
+  ASSERT_TRUE(other.start()) << other.error();
+  std::string name = other.path() + ":baud=115200";
+  ASSERT_EQ(driver().create_by_name(0x10000, name.data()), IFD_SUCCESS);
+  const auto work = [this](DWORD reader, Bytes uid, int& failures) {
+    for (int round = 0; round < 20; ++round) {
+      if (power_up(reader).size() != 20) ++failures;
+      if (transmit(reader, {0xFF, 0xCA, 0x00, 0x00, 0x00}) != uid) ++failures;
+      power_up(reader | 1);
+      // Several APDUs per reset: the T=1 reader's sequence numbers must move on.
+      for (int i = 0; i < 3; ++i) {
+        const Bytes challenge = transmit(reader | 1, {0x00, 0x84, 0x00, 0x00, 0x08});
+        if (challenge.size() != 10 || challenge[8] != 0x90) ++failures;
+      }
+      driver().presence(reader);
+    }
+  };
+  int first_failures = 0, second_failures = 0;
+  std::thread first(work, kPicc, Bytes{0x11, 0x22, 0x33, 0x44, 0x90, 0x00},
+                    std::ref(first_failures));
+  std::thread second(work, DWORD{0x10000}, Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0x90, 0x00},
+                     std::ref(second_failures));
+  first.join();
+  second.join();
+  EXPECT_EQ(first_failures, 0);
+  EXPECT_EQ(second_failures, 0);
+  EXPECT_EQ(driver().close(0x10000), IFD_SUCCESS);
 }
 
 TEST_F(EntryPointsTest, BadArgumentsGiveErrorsNotCrashes) {
