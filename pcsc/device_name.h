@@ -13,7 +13,7 @@ namespace tq::pcsc {
 struct DeviceName {
   std::string port;
   std::int32_t baud = 9600;
-  std::optional<std::uint8_t> rs485;    // station address when the reader sits on RS-485
+  std::optional<std::uint8_t> rs485;     // station address when the reader sits on RS-485
   std::optional<std::uint32_t> poll_ms;  // least time between two presence polls of a slot
   // A stanza's CHANNELID without DEVICENAME: the library's port number, opened as tq_init
   // opens it (TQ_COM<n+1>, else the system's name of the port).

@@ -4,8 +4,8 @@
 // every reader in it.
 // pcsc-lite's header declares the entry points without C linkage for C++.
 extern "C" {
-#include <ifdhandler.h>
 #include <PCSC/reader.h>
+#include <ifdhandler.h>
 }
 
 #include <algorithm>
@@ -46,11 +46,14 @@ std::shared_ptr<Reader> find(DWORD lun) {
   return it == table().end() ? nullptr : it->second;
 }
 
-DWORD slot_of(DWORD lun) { return lun & 0xFFFF; }
+DWORD slot_of(DWORD lun) {
+  return lun & 0xFFFF;
+}
 
 void log(const char* what, DWORD lun) {
   static const bool enabled = std::getenv("TQ_PCSC_LOG") != nullptr;
-  if (enabled) std::fprintf(stderr, "ifd_tqreader: %s (Lun %lX)\n", what, static_cast<unsigned long>(lun));
+  if (enabled)
+    std::fprintf(stderr, "ifd_tqreader: %s (Lun %lX)\n", what, static_cast<unsigned long>(lun));
 }
 
 RESPONSECODE create(DWORD lun, const DeviceName& name) {
@@ -94,9 +97,12 @@ RESPONSECODE copy_out(const void* data, DWORD size, PDWORD length, PUCHAR value)
 
 RESPONSECODE presence_code(Presence presence) {
   switch (presence) {
-    case Presence::present: return IFD_ICC_PRESENT;
-    case Presence::absent: return IFD_ICC_NOT_PRESENT;
-    case Presence::link_down: return IFD_COMMUNICATION_ERROR;
+    case Presence::present:
+      return IFD_ICC_PRESENT;
+    case Presence::absent:
+      return IFD_ICC_NOT_PRESENT;
+    case Presence::link_down:
+      return IFD_COMMUNICATION_ERROR;
   }
   return IFD_COMMUNICATION_ERROR;
 }
@@ -171,10 +177,14 @@ IFD_ENTRY RESPONSECODE IFDHGetCapabilities(DWORD Lun, DWORD Tag, PDWORD Length, 
         const UCHAR no = 0;
         return copy_out(&no, 1, Length, Value);
       }
-      case SCARD_ATTR_VENDOR_NAME: return copy_out(kVendor, sizeof kVendor, Length, Value);
-      case SCARD_ATTR_VENDOR_IFD_VERSION: return copy_out(&kVersion, sizeof kVersion, Length, Value);
-      case SCARD_ATTR_MAXINPUT: return copy_out(&kMaxInput, sizeof kMaxInput, Length, Value);
-      default: break;
+      case SCARD_ATTR_VENDOR_NAME:
+        return copy_out(kVendor, sizeof kVendor, Length, Value);
+      case SCARD_ATTR_VENDOR_IFD_VERSION:
+        return copy_out(&kVersion, sizeof kVersion, Length, Value);
+      case SCARD_ATTR_MAXINPUT:
+        return copy_out(&kMaxInput, sizeof kMaxInput, Length, Value);
+      default:
+        break;
     }
     if (!reader || slot >= kSlots) return IFD_ERROR_TAG;
     std::lock_guard lock(reader->mutex);
@@ -193,14 +203,18 @@ IFD_ENTRY RESPONSECODE IFDHGetCapabilities(DWORD Lun, DWORD Tag, PDWORD Length, 
         const UCHAR value = present ? 2 : 0;
         return copy_out(&value, 1, Length, Value);
       }
-      default: return IFD_ERROR_TAG;
+      default:
+        return IFD_ERROR_TAG;
     }
   });
 }
 
-IFD_ENTRY RESPONSECODE IFDHSetCapabilities(DWORD, DWORD, DWORD, PUCHAR) { return IFD_ERROR_TAG; }
+IFD_ENTRY RESPONSECODE IFDHSetCapabilities(DWORD, DWORD, DWORD, PUCHAR) {
+  return IFD_ERROR_TAG;
+}
 
-IFD_ENTRY RESPONSECODE IFDHSetProtocolParameters(DWORD Lun, DWORD Protocol, UCHAR, UCHAR, UCHAR, UCHAR) {
+IFD_ENTRY RESPONSECODE IFDHSetProtocolParameters(DWORD Lun, DWORD Protocol, UCHAR, UCHAR, UCHAR,
+                                                 UCHAR) {
   return guarded([&]() -> RESPONSECODE {
     const auto reader = find(Lun);
     if (!reader) return IFD_COMMUNICATION_ERROR;
@@ -243,8 +257,9 @@ IFD_ENTRY RESPONSECODE IFDHPowerICC(DWORD Lun, DWORD Action, PUCHAR Atr, PDWORD 
   });
 }
 
-IFD_ENTRY RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER, PUCHAR TxBuffer, DWORD TxLength,
-                               PUCHAR RxBuffer, PDWORD RxLength, PSCARD_IO_HEADER) {
+IFD_ENTRY RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER, PUCHAR TxBuffer,
+                                         DWORD TxLength, PUCHAR RxBuffer, PDWORD RxLength,
+                                         PSCARD_IO_HEADER) {
   return guarded([&]() -> RESPONSECODE {
     const auto reader = find(Lun);
     if (!reader || RxLength == nullptr || RxBuffer == nullptr) return IFD_COMMUNICATION_ERROR;
@@ -273,8 +288,8 @@ IFD_ENTRY RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER, PUCHAR TxBu
   });
 }
 
-IFD_ENTRY RESPONSECODE IFDHControl(DWORD Lun, DWORD dwControlCode, PUCHAR, DWORD, PUCHAR,
-                         DWORD, LPDWORD pdwBytesReturned) {
+IFD_ENTRY RESPONSECODE IFDHControl(DWORD Lun, DWORD dwControlCode, PUCHAR, DWORD, PUCHAR, DWORD,
+                                   LPDWORD pdwBytesReturned) {
   return guarded([&]() -> RESPONSECODE {
     if (pdwBytesReturned) *pdwBytesReturned = 0;
     if (!find(Lun)) return IFD_COMMUNICATION_ERROR;
@@ -290,7 +305,7 @@ IFD_ENTRY RESPONSECODE IFDHICCPresence(DWORD Lun) {
     if (!reader) return IFD_COMMUNICATION_ERROR;
     std::lock_guard lock(reader->mutex);
     const Presence presence = slot_of(Lun) == kPiccSlot ? picc_presence(*reader, Clock::now())
-                                                         : icc_presence(*reader, Clock::now());
+                                                        : icc_presence(*reader, Clock::now());
     return presence_code(presence);
   });
 }

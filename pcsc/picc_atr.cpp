@@ -4,10 +4,14 @@ namespace tq::pcsc {
 
 std::uint16_t card_name(std::uint8_t sak, std::uint16_t atqa) {
   switch (sak) {
-    case 0x08: return kMifare1K;
-    case 0x18: return kMifare4K;
-    case 0x09: return kMifareMini;
-    default: break;
+    case 0x08:
+      return kMifare1K;
+    case 0x18:
+      return kMifare4K;
+    case 0x09:
+      return kMifareMini;
+    default:
+      break;
   }
   if (atqa == 0x0004 || atqa == 0x0044) return kMifare1K;
   if (atqa == 0x0002 || atqa == 0x0042) return kMifare4K;

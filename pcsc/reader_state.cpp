@@ -16,7 +16,9 @@ std::int32_t library_open(const DeviceName& name) {
   return tqx_open(name.port.c_str(), name.baud);
 }
 
-void library_close(std::int32_t dev) { tq_exit(dev); }
+void library_close(std::int32_t dev) {
+  tq_exit(dev);
+}
 
 }  // namespace
 

@@ -24,7 +24,9 @@ Bytes sw(std::uint16_t word) {
   return {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
 }
 
-StorageResult answer(std::uint16_t word) { return {0, sw(word)}; }
+StorageResult answer(std::uint16_t word) {
+  return {0, sw(word)};
+}
 
 enum class Kind { authenticate, read, write };
 
@@ -144,8 +146,8 @@ StorageResult update_binary(StorageState& state, CardCalls& card,
   return answer(0x9000);
 }
 
-StorageResult change_value(StorageState& state, CardCalls& card, bool increment,
-                           std::uint8_t block, std::uint32_t amount) {
+StorageResult change_value(StorageState& state, CardCalls& card, bool increment, std::uint8_t block,
+                           std::uint32_t amount) {
   const std::int16_t result =
       increment ? card.increment(block, amount) : card.decrement(block, amount);
   if (result != 0) return status_word(state, result, Kind::write);
@@ -209,15 +211,17 @@ StorageResult value_operation(StorageState& state, CardCalls& card,
       if (result != 0) return status_word(state, result, Kind::write);
       return answer(0x9000);
     }
-    case 0x01: return change_value(state, card, true, block, value);
-    case 0x02: return change_value(state, card, false, block, value);
-    default: return answer(0x6A86);
+    case 0x01:
+      return change_value(state, card, true, block, value);
+    case 0x02:
+      return change_value(state, card, false, block, value);
+    default:
+      return answer(0x6A86);
   }
 }
 
 // FF B1 00 B 04: the value of a value block, most significant byte first.
-StorageResult read_value(StorageState& state, CardCalls& card,
-                         std::span<const std::uint8_t> apdu) {
+StorageResult read_value(StorageState& state, CardCalls& card, std::span<const std::uint8_t> apdu) {
   if (apdu.size() != 5) return answer(0x6700);
   if (apdu[2] != 0) return answer(0x6B00);
   if (apdu[4] != 0 && apdu[4] != 4) return answer(0x6C04);
@@ -280,8 +284,10 @@ StorageResult storage_command(StorageState& state, CardCalls& card,
   if (apdu.size() < 4) return answer(0x6700);
   if (apdu[0] != kCla) return answer(0x6E00);
   switch (apdu[1]) {
-    case 0xCA: return get_data(state, apdu);
-    case 0x82: return load_keys(state, apdu);
+    case 0xCA:
+      return get_data(state, apdu);
+    case 0x82:
+      return load_keys(state, apdu);
     case 0x86:
       return apdu.size() < 5 ? answer(0x6700) : general_authenticate(state, card, apdu);
     case 0x88:
@@ -289,13 +295,18 @@ StorageResult storage_command(StorageState& state, CardCalls& card,
       if (apdu.size() != 6) return answer(0x6700);
       if (apdu[2] != 0) return answer(0x6B00);
       return authenticate(state, card, apdu[3], apdu[4], apdu[5]);
-    case 0xB0: return read_binary(state, card, apdu);
-    case 0xD6: return update_binary(state, card, apdu);
-    case 0xC2: return increment_decrement(state, card, apdu);
+    case 0xB0:
+      return read_binary(state, card, apdu);
+    case 0xD6:
+      return update_binary(state, card, apdu);
+    case 0xC2:
+      return increment_decrement(state, card, apdu);
     case 0xD7:
       return apdu.size() < 5 ? answer(0x6700) : value_operation(state, card, apdu);
-    case 0xB1: return read_value(state, card, apdu);
-    default: return answer(0x6D00);
+    case 0xB1:
+      return read_value(state, card, apdu);
+    default:
+      return answer(0x6D00);
   }
 }
 

@@ -8,12 +8,12 @@
 namespace tq::pcsc {
 namespace {
 
-constexpr std::uint8_t kMore = 0x20;         // I-block: more data follows
-constexpr std::uint8_t kIns = 0x40;          // I-block: N(S)
-constexpr std::uint8_t kRBlock = 0x80;       // R-block marker (10xx xxxx)
-constexpr std::uint8_t kRNr = 0x10;          // R-block: N(R)
-constexpr std::uint8_t kRErrorLrc = 0x01;    // R-block: redundancy or parity error
-constexpr std::uint8_t kSBlock = 0xC0;       // S-block marker (11xx xxxx)
+constexpr std::uint8_t kMore = 0x20;       // I-block: more data follows
+constexpr std::uint8_t kIns = 0x40;        // I-block: N(S)
+constexpr std::uint8_t kRBlock = 0x80;     // R-block marker (10xx xxxx)
+constexpr std::uint8_t kRNr = 0x10;        // R-block: N(R)
+constexpr std::uint8_t kRErrorLrc = 0x01;  // R-block: redundancy or parity error
+constexpr std::uint8_t kSBlock = 0xC0;     // S-block marker (11xx xxxx)
 constexpr std::uint8_t kSResponse = 0x20;
 constexpr std::uint8_t kSResynch = 0x00;
 constexpr std::uint8_t kSIfs = 0x01;
@@ -22,8 +22,12 @@ constexpr int kRetries = 3;
 // The reader carries at most 251 bytes to the card: the largest IFSD it can take.
 constexpr std::uint8_t kReaderIfsd = 247;
 
-bool is_r(std::uint8_t pcb) { return (pcb & 0xC0) == kRBlock; }
-bool is_s(std::uint8_t pcb) { return (pcb & 0xC0) == kSBlock; }
+bool is_r(std::uint8_t pcb) {
+  return (pcb & 0xC0) == kRBlock;
+}
+bool is_s(std::uint8_t pcb) {
+  return (pcb & 0xC0) == kSBlock;
+}
 
 bool well_formed(const std::vector<std::uint8_t>& block) {
   if (block.size() < 4 || block[2] != block.size() - 4 || block[2] == 0xFF) return false;

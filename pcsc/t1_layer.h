@@ -12,10 +12,10 @@
 namespace tq::pcsc {
 
 struct T1State {
-  std::uint8_t ns = 0;  // N(S) of our next information block
-  std::uint8_t nr = 0;  // N(S) we expect from the card
+  std::uint8_t ns = 0;    // N(S) of our next information block
+  std::uint8_t nr = 0;    // N(S) we expect from the card
   std::size_t ifsc = 32;  // the card's information field size (TA3, else 32)
-  bool resync = false;  // the last exchange failed: resynchronise first
+  bool resync = false;    // the last exchange failed: resynchronise first
 
   // After a reset: the sequence numbers start over, with the card's IFSC.
   void reset(std::size_t card_ifsc) { *this = T1State{0, 0, card_ifsc, false}; }

@@ -136,7 +136,9 @@ bool apply_field_command(Simulator& sim, const std::string& line, std::string& e
   return false;
 }
 
-FieldControl::~FieldControl() { stop(); }
+FieldControl::~FieldControl() {
+  stop();
+}
 
 bool FieldControl::start(Simulator& sim, const std::string& path, std::string& error) {
   struct stat info {};

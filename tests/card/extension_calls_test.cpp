@@ -32,16 +32,16 @@ TEST_P(RequestOnceTest, SendsOneFrameAndLeavesTheProcessCardTypeAlone) {
   EXPECT_EQ(card_type, c.card_type);
   EXPECT_EQ(only_request().command, cmd::kRequest);
   EXPECT_EQ(only_request().payload, Bytes{0x01});  // 0x53 & 0x81
-  EXPECT_EQ(link_state().last_card_type, 4);        // as at load
+  EXPECT_EQ(link_state().last_card_type, 4);       // as at load
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RequestOnceTest,
-    ::testing::Values(OnceCase{"CardAnswers", 0, {0x10, 0x00}, TQ_OK, 0x0010},
-                      OnceCase{"EmptyField", 1, {}, 1, 0xBEEF},
-                      OnceCase{"OtherStatusFoldsToOne", 7, {}, 1, 0xBEEF},
-                      OnceCase{"LongAnswer", 0, {1, 2, 3}, TQ_ERR_LINK, 0xBEEF}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, RequestOnceTest,
+                         ::testing::Values(OnceCase{"CardAnswers", 0, {0x10, 0x00}, TQ_OK, 0x0010},
+                                           OnceCase{"EmptyField", 1, {}, 1, 0xBEEF},
+                                           OnceCase{"OtherStatusFoldsToOne", 7, {}, 1, 0xBEEF},
+                                           OnceCase{
+                                               "LongAnswer", 0, {1, 2, 3}, TQ_ERR_LINK, 0xBEEF}),
+                         CaseName{});
 
 TEST_F(CardTest, RequestOnceRefusesANullCardTypeWithoutSending) {
   EXPECT_EQ(tqx_request_once(dev, 1, nullptr), TQ_ERR_PARAM);
@@ -62,8 +62,7 @@ struct DecrementCase {
   std::uint16_t last_card_type;
 };
 
-class DecrementBlockTest : public CardTest,
-                           public ::testing::WithParamInterface<DecrementCase> {};
+class DecrementBlockTest : public CardTest, public ::testing::WithParamInterface<DecrementCase> {};
 
 TEST_P(DecrementBlockTest, SendsDecrementThenTransferIntoTheSameBlock) {
   change_link_state([](LinkState& s) { s.last_card_type = GetParam().last_card_type; });

@@ -14,7 +14,7 @@ struct NameCase {
   bool valid;
   const char* port;
   std::int32_t baud;
-  int rs485;  // -1: RS-232
+  int rs485;              // -1: RS-232
   std::uint32_t poll_ms;  // the period that applies
 };
 
@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/dev/ttyUSB0:baud=38400", true, "/dev/ttyUSB0", 38400, -1, 400},
         NameCase{"/dev/ttyUSB0:baud=28800", true, "/dev/ttyUSB0", 28800, -1, 1000},
         // The port keeps its own colons: only trailing key=value segments are options.
-        NameCase{"rfc2217://127.0.0.1:7000:baud=115200", true, "rfc2217://127.0.0.1:7000",
-                 115200, -1, 400},
+        NameCase{"rfc2217://127.0.0.1:7000:baud=115200", true, "rfc2217://127.0.0.1:7000", 115200,
+                 -1, 400},
         NameCase{"socket://[::1]:7000", true, "socket://[::1]:7000", 9600, -1, 1000},
         NameCase{"/dev/ttyS1:rs485=5:poll=250", true, "/dev/ttyS1", 9600, 5, 250},
         NameCase{"/dev/ttyS1:poll=250:rs485=0:baud=19200", true, "/dev/ttyS1", 19200, 0, 250},
@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/dev/ttyS1:poll=10", false, "", 0, -1, 0},
         NameCase{"/dev/ttyS1:poll=99999999999", false, "", 0, -1, 0},
         NameCase{"/dev/ttyS1:speed=9600", false, "", 0, -1, 0},
-        NameCase{":baud=9600", false, "", 0, -1, 0},
-        NameCase{"", false, "", 0, -1, 0}));
+        NameCase{":baud=9600", false, "", 0, -1, 0}, NameCase{"", false, "", 0, -1, 0}));
 
 }  // namespace
 }  // namespace tq::pcsc

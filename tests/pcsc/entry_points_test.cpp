@@ -3,13 +3,13 @@
 // presence rules, and that no call escapes on bad arguments.
 // pcsc-lite's headers first: they declare C functions without C linkage for C++.
 extern "C" {
-#include <ifdhandler.h>
 #include <PCSC/reader.h>  // not the simulator's reader.h
+#include <ifdhandler.h>
 }
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -34,8 +34,8 @@ struct Driver {
   RESPONSECODE (*get_capabilities)(DWORD, DWORD, PDWORD, PUCHAR) = nullptr;
   RESPONSECODE (*set_protocol)(DWORD, DWORD, UCHAR, UCHAR, UCHAR, UCHAR) = nullptr;
   RESPONSECODE (*power)(DWORD, DWORD, PUCHAR, PDWORD) = nullptr;
-  RESPONSECODE (*transmit)(DWORD, SCARD_IO_HEADER, PUCHAR, DWORD, PUCHAR, PDWORD,
-                           PSCARD_IO_HEADER) = nullptr;
+  RESPONSECODE (*transmit)
+  (DWORD, SCARD_IO_HEADER, PUCHAR, DWORD, PUCHAR, PDWORD, PSCARD_IO_HEADER) = nullptr;
   RESPONSECODE (*control)(DWORD, DWORD, PUCHAR, DWORD, PUCHAR, DWORD, LPDWORD) = nullptr;
   RESPONSECODE (*presence)(DWORD) = nullptr;
 
@@ -55,8 +55,8 @@ struct Driver {
     bind(transmit, "IFDHTransmitToICC");
     bind(control, "IFDHControl");
     bind(presence, "IFDHICCPresence");
-    return create_by_name && create && close && get_capabilities && set_protocol && power && transmit &&
-           control && presence;
+    return create_by_name && create && close && get_capabilities && set_protocol && power &&
+           transmit && control && presence;
   }
 };
 
@@ -135,9 +135,10 @@ TEST_F(EntryPointsTest, TwoSlotsAndTheCapabilitiesPcscdAsksFor) {
 TEST_F(EntryPointsTest, ContactlessCardGetsItsStorageAtrAndAnswersCommands) {
   EXPECT_EQ(driver().presence(kPicc), IFD_ICC_PRESENT);
   const Bytes atr = power_up(kPicc);
-  EXPECT_EQ(atr, (Bytes{0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00, 0x03, 0x06,
-                        0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x6A}));
-  EXPECT_EQ(transmit(kPicc, {0xFF, 0xCA, 0x00, 0x00, 0x00}), (Bytes{0x11, 0x22, 0x33, 0x44, 0x90, 0x00}));
+  EXPECT_EQ(atr, (Bytes{0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00,
+                        0x03, 0x06, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x6A}));
+  EXPECT_EQ(transmit(kPicc, {0xFF, 0xCA, 0x00, 0x00, 0x00}),
+            (Bytes{0x11, 0x22, 0x33, 0x44, 0x90, 0x00}));
   EXPECT_EQ(transmit(kPicc, {0xFF, 0x82, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
             (Bytes{0x90, 0x00}));
   EXPECT_EQ(transmit(kPicc, {0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, 0x04, 0x60, 0x00}),
@@ -155,8 +156,8 @@ TEST_F(EntryPointsTest, ContactlessCardGetsItsStorageAtrAndAnswersCommands) {
 TEST_F(EntryPointsTest, ContactCardPassesT0CommandsThrough) {
   EXPECT_EQ(driver().presence(kIcc), IFD_ICC_PRESENT);
   const Bytes atr = power_up(kIcc);
-  EXPECT_EQ(atr, (Bytes{0x3B, 0x69, 0x00, 0x00, 0x54, 0x51, 0x53, 0x49, 0x4D, 0x2D, 0x54, 0x3D,
-                        0x30}));
+  EXPECT_EQ(atr,
+            (Bytes{0x3B, 0x69, 0x00, 0x00, 0x54, 0x51, 0x53, 0x49, 0x4D, 0x2D, 0x54, 0x3D, 0x30}));
   EXPECT_EQ(driver().set_protocol(kIcc, SCARD_PROTOCOL_T0, 0, 0, 0, 0), IFD_SUCCESS);
   EXPECT_EQ(driver().set_protocol(kIcc, SCARD_PROTOCOL_T1, 0, 0, 0, 0), IFD_PROTOCOL_NOT_SUPPORTED);
   const Bytes challenge = transmit(kIcc, {0x00, 0x84, 0x00, 0x00, 0x08});
@@ -260,9 +261,9 @@ TEST_F(EntryPointsTest, BadArgumentsGiveErrorsNotCrashes) {
   EXPECT_EQ(driver().transmit(kPicc, pci, nullptr, 5, nullptr, &length, nullptr),
             IFD_COMMUNICATION_ERROR);
   DWORD returned = 99;
-  EXPECT_EQ(driver().control(kPicc, CM_IOCTL_GET_FEATURE_REQUEST, nullptr, 0, nullptr, 0,
-                             &returned),
-            IFD_SUCCESS);
+  EXPECT_EQ(
+      driver().control(kPicc, CM_IOCTL_GET_FEATURE_REQUEST, nullptr, 0, nullptr, 0, &returned),
+      IFD_SUCCESS);
   EXPECT_EQ(returned, 0u);
 }
 

@@ -37,9 +37,9 @@ struct NameCase {
 };
 
 TEST(PiccAtrTest, NamesTheCardBySakThenByAtqa) {
-  const NameCase cases[] = {{0x08, 0x0002, kMifare1K},  {0x18, 0x0004, kMifare4K},
+  const NameCase cases[] = {{0x08, 0x0002, kMifare1K},   {0x18, 0x0004, kMifare4K},
                             {0x09, 0x0004, kMifareMini}, {0x00, 0x0002, kMifare4K},
-                            {0x00, 0x0004, kMifare1K},  {0x20, 0x0344, kMifare1K}};
+                            {0x00, 0x0004, kMifare1K},   {0x20, 0x0344, kMifare1K}};
   for (const NameCase& c : cases) {
     EXPECT_EQ(card_name(c.sak, c.atqa), c.name) << int(c.sak) << " " << c.atqa;
   }

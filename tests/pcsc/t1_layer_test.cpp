@@ -80,8 +80,8 @@ TEST_F(T1LayerTest, OneBlockEachWayAndTheSequenceBitsMove) {
 TEST_F(T1LayerTest, ChainsACommandLongerThanTheCardsIfsc) {
   state.ifsc = 4;
   const Bytes apdu = range(0x10, 10);
-  steps = {{blk(0x20, part(apdu, 0, 4)), blk(0x90)},   // I(0, more) - R(1)
-           {blk(0x60, part(apdu, 4, 4)), blk(0x80)},   // I(1, more) - R(0)
+  steps = {{blk(0x20, part(apdu, 0, 4)), blk(0x90)},  // I(0, more) - R(1)
+           {blk(0x60, part(apdu, 4, 4)), blk(0x80)},  // I(1, more) - R(0)
            {blk(0x00, part(apdu, 8, 2)), blk(0x00, {0x90, 0x00})}};
   Bytes response;
   EXPECT_EQ(run(apdu, response), 0);
@@ -91,9 +91,9 @@ TEST_F(T1LayerTest, ChainsACommandLongerThanTheCardsIfsc) {
 
 TEST_F(T1LayerTest, AcknowledgesAChainedAnswerWithReceiveReady) {
   const Bytes answer = range(0x30, 12);
-  steps = {{blk(0x00, kApdu), blk(0x20, part(answer, 0, 5))},   // I(0, more)
-           {blk(0x90), blk(0x60, part(answer, 5, 5))},           // R(1) - I(1, more)
-           {blk(0x80), blk(0x00, part(answer, 10, 2))}};         // R(0) - I(0)
+  steps = {{blk(0x00, kApdu), blk(0x20, part(answer, 0, 5))},  // I(0, more)
+           {blk(0x90), blk(0x60, part(answer, 5, 5))},         // R(1) - I(1, more)
+           {blk(0x80), blk(0x00, part(answer, 10, 2))}};       // R(0) - I(0)
   Bytes response;
   EXPECT_EQ(run(kApdu, response), 0);
   EXPECT_EQ(response, answer);
@@ -101,7 +101,7 @@ TEST_F(T1LayerTest, AcknowledgesAChainedAnswerWithReceiveReady) {
 }
 
 TEST_F(T1LayerTest, AnswersWaitingTimeExtensionAndIfsRequests) {
-  steps = {{blk(0x00, kApdu), blk(0xC3, {0x05})},  // S(WTX request)
+  steps = {{blk(0x00, kApdu), blk(0xC3, {0x05})},   // S(WTX request)
            {blk(0xE3, {0x05}), blk(0xC1, {0x10})},  // S(WTX response) - S(IFS request)
            {blk(0xE1, {0x10}), blk(0x00, kAnswer)}};
   Bytes response;
@@ -129,8 +129,8 @@ TEST_F(T1LayerTest, SendsItsBlockAgainWhenTheCardAsksForIt) {
 TEST_F(T1LayerTest, GivesUpAfterThreeRetriesAndResynchronisesNextTime) {
   Bytes broken = blk(0x00, kAnswer);
   broken[2] = 0x20;  // LEN disagrees with the block
-  steps = {{blk(0x00, kApdu), broken}, {blk(0x81), broken}, {blk(0x81), broken},
-           {blk(0x81), broken}};
+  steps = {
+      {blk(0x00, kApdu), broken}, {blk(0x81), broken}, {blk(0x81), broken}, {blk(0x81), broken}};
   Bytes response;
   EXPECT_EQ(run(kApdu, response), kT1ProtocolError);
   EXPECT_TRUE(state.resync);
@@ -162,11 +162,15 @@ struct AtrCase {
 
 TEST(AtrTest, ProtocolAndIfscFromTheInterfaceBytes) {
   const AtrCase cases[] = {
-      {"SimT0", {0x3B, 0x69, 0x00, 0x00, 0x54, 0x51, 0x53, 0x49, 0x4D, 0x2D, 0x54, 0x3D, 0x30},
-       false, 32},
+      {"SimT0",
+       {0x3B, 0x69, 0x00, 0x00, 0x54, 0x51, 0x53, 0x49, 0x4D, 0x2D, 0x54, 0x3D, 0x30},
+       false,
+       32},
       {"SimT1", {0x3B, 0x88, 0x01, 0x54, 0x51, 0x53, 0x49, 0x4D, 0x2D, 0x54, 0x31, 0x93}, true, 32},
       // TA1 TC1 TD1(T=1) TD2(T=1, TA3 TB3 TD3) TA3 = FE
-      {"Ifsc254", {0x3B, 0xDA, 0x18, 0xFF, 0x81, 0xB1, 0xFE, 0x75, 0x1F, 0x03, 0x00, 0x31}, true,
+      {"Ifsc254",
+       {0x3B, 0xDA, 0x18, 0xFF, 0x81, 0xB1, 0xFE, 0x75, 0x1F, 0x03, 0x00, 0x31},
+       true,
        254},
       {"Empty", {}, false, 32},
       {"CutShort", {0x3B, 0x80}, false, 32}};

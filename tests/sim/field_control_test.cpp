@@ -62,7 +62,8 @@ TEST_F(FieldCommandTest, AnAddressNamesAnotherStation) {
 
 TEST_F(FieldCommandTest, ABadCommandChangesNothingAndSaysWhy) {
   const char* bad[] = {"insert 2k:11223344", "insert 1k:1122", "insert 1k:11223344:/nonexistent",
-                       "remove 11223344", "cpu t2", "@7 remove", "@x remove", "eject", "insert"};
+                       "remove 11223344",    "cpu t2",         "@7 remove",
+                       "@x remove",          "eject",          "insert"};
   for (const char* line : bad) {
     error.clear();
     EXPECT_FALSE(apply(line)) << line;
