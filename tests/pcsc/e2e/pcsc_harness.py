@@ -7,6 +7,7 @@ test's folder bound to /run/pcscd, so it never touches the machine's
 from PCSCLITE_CSOCK_NAME, so every pcscd of a test session serves the same
 folder, one after the other.
 """
+import gc
 import os
 import shutil
 import signal
@@ -175,6 +176,8 @@ class Pcscd:
     def stop(self):
         if not self.process:
             return
+        # Connections the tests dropped disconnect now, while pcscd still answers.
+        gc.collect()
         # SIGINT lets pcscd close every channel; a client call wakes its main loop.
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
