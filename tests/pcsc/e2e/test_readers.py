@@ -2,6 +2,7 @@
 restarted, one over RFC 2217 through ser2net, an RS-485 station, and an
 RS-232 reader beside an RS-485 one in one pcscd."""
 import subprocess
+import time
 
 import pytest
 from smartcard.System import readers
@@ -78,3 +79,32 @@ def test_rs232_reader_beside_an_rs485_station(folder, started):
     bus_name = [str(r) for r in readers() if str(r).startswith("TQ Bus")][0]
     assert transmit(connect(plain_name), "FF CA 00 00 00") == ("23232323", "9000")
     assert transmit(connect(bus_name), "FF CA 00 00 00") == ("48548548", "9000")
+
+
+def test_line_economy(folder, started):
+    """No request reaches the field while an application holds the card, and an idle
+    reader polls each slot no more than its poll period allows."""
+    sim = started(Tqsim(folder, "counted", "--verbose", "--card", "1k:11223344", "--cpu", "t0"))
+    started(Pcscd(folder, [("TQ Counted", f"{sim.link}:baud=115200:poll=400")], debug=False))
+
+    def exchanges(during):
+        with open(sim.log_path) as log:
+            before = len(log.readlines())
+        time.sleep(during)
+        with open(sim.log_path) as log:
+            lines = log.readlines()[before:]
+        return [line for line in lines if " -> " in line]
+
+    connection = connect("TQ Counted 00 00")
+    assert transmit(connection, "FF CA 00 00 00")[1] == "9000"
+    held = exchanges(3.0)
+    assert not [line for line in held if "request" in line], held
+    connection.disconnect()
+    time.sleep(1.0)  # pcscd powers an unused card down
+    idle = exchanges(4.0)
+    requests = [line for line in idle if "request" in line]
+    resets = [line for line in idle if "cpureset" in line]
+    assert requests, "the idle reader is not polled at all"
+    # One request per 400 ms period, one contact probe per five periods, and a turn of slack.
+    assert len(requests) <= 4.0 / 0.4 + 1, idle
+    assert len(resets) <= 4.0 / 2.0 + 1, idle
