@@ -111,4 +111,13 @@ slot carries APDUs to the CPU card (T=0, T=1).
 The example stanza /etc/reader.conf.d/tqreader is commented out: set the port
 there and restart pcscd.")
 
+# The tools package is never made without its man pages: where they cannot be
+# made (see man/CMakeLists.txt), packaging stops with the reason instead.
+find_program(HELP2MAN_EXECUTABLE help2man)
+find_program(GZIP_EXECUTABLE gzip)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET tqtool AND
+   (NOT HELP2MAN_EXECUTABLE OR NOT GZIP_EXECUTABLE OR CMAKE_CROSSCOMPILING OR TQ_SANITIZE))
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/require_man_pages.cmake)
+endif()
+
 include(CPack)
