@@ -65,12 +65,15 @@ std::optional<CardSpec> parse_card_text(const std::string& text, std::string& er
   return spec;
 }
 
-// The station with this address, or nothing.
+// The station with this address, or nothing; with_reader refuses a station past the last.
 std::optional<std::size_t> station_of(Simulator& sim, unsigned address) {
-  for (std::size_t i = 0; i < sim.station_count(); ++i) {
-    if (sim.with_reader([](Reader& r) { return r.address(); }, i) == address) return i;
+  for (std::size_t i = 0;; ++i) {
+    try {
+      if (sim.with_reader([](Reader& r) { return r.address(); }, i) == address) return i;
+    } catch (const std::out_of_range&) {
+      return std::nullopt;
+    }
   }
-  return std::nullopt;
 }
 
 }  // namespace
