@@ -7,6 +7,7 @@ test's folder bound to /run/pcscd, so it never touches the machine's
 from PCSCLITE_CSOCK_NAME, so every pcscd of a test session serves the same
 folder, one after the other.
 """
+import atexit
 import gc
 import os
 import shutil
@@ -19,7 +20,11 @@ import time
 BUILD = os.path.abspath(os.environ.get("TQ_BUILD", "build"))
 TQSIM = os.path.join(BUILD, "sim", "tqsim")
 DRIVER = os.path.join(BUILD, "pcsc", "libifd_tqreader.so")
-RUN_DIR = os.environ.setdefault("TQ_PCSC_RUN", f"/tmp/tq_pcsc_run_{os.getpid()}")
+if "TQ_PCSC_RUN" not in os.environ:
+    os.environ["TQ_PCSC_RUN"] = f"/tmp/tq_pcsc_run_{os.getpid()}"
+    # Ours alone: it goes when this process ends.
+    atexit.register(shutil.rmtree, os.environ["TQ_PCSC_RUN"], True)
+RUN_DIR = os.environ["TQ_PCSC_RUN"]
 os.environ["PCSCLITE_CSOCK_NAME"] = os.path.join(RUN_DIR, "pcscd.comm")
 
 
