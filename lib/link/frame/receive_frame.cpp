@@ -184,7 +184,11 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
         write_byte_timed(port, kNak);  // the reader sends again whatever this returns
         continue;
       case Pass::bad_stuffing:
+        // The rest of the broken frame arrives during the pause; thrown away
+        // before the NAK, it is not read as wrong bytes where the reader's
+        // STX belongs.
         wait_ms(kWrongBytePauseMs);
+        port.purge();
         write_byte_timed(port, kNak);
         if (last_try) return TQ_ERR_LINK;
         continue;
