@@ -5,7 +5,7 @@
 namespace tq {
 namespace {
 
-std::mutex link_lock;
+FairLock link_lock;
 LinkState link_state;
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "fair_lock.h"
 #include "link_state.h"
 #include "serial_port.h"
 
@@ -32,7 +33,7 @@ class Session {
   bool has_port() const;
 
  private:
-  std::unique_lock<std::mutex> hold_;
+  std::unique_lock<FairLock> hold_;
   LinkState& state_;
   std::int32_t dev_;
 };
