@@ -157,8 +157,7 @@ class RepeatedRequest : public SimReaderTest {
   std::uint32_t value_on_card() {
     return reader([](Reader& r) {
       const auto block = r.card().block(5);
-      return static_cast<std::uint32_t>(block[0] | block[1] << 8 | block[2] << 16 |
-                                        block[3] << 24);
+      return static_cast<std::uint32_t>(block[0] | block[1] << 8 | block[2] << 16 | block[3] << 24);
     });
   }
 };

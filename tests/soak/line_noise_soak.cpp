@@ -108,9 +108,10 @@ std::string read_all(int fd) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: line_noise_soak [--calls N] [--value-calls N] [--workers W] [--noise RATE] "
-                 "[--seed S]\n");
+    std::fprintf(
+        stderr,
+        "usage: line_noise_soak [--calls N] [--value-calls N] [--workers W] [--noise RATE] "
+        "[--seed S]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -177,14 +178,15 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(tq::soak::kExchangeBoundMs),
               static_cast<unsigned long long>(total.over_bound));
   const std::uint64_t all_calls = calls + total.value_calls;
-  std::printf("  mean call           %.1f ms; wall time %.1f s\n",
-              all_calls == 0 ? 0.0
-                             : static_cast<double>(total.total_ms) / static_cast<double>(all_calls),
-              static_cast<double>(wall) / 1000.0);
+  std::printf(
+      "  mean call           %.1f ms; wall time %.1f s\n",
+      all_calls == 0 ? 0.0 : static_cast<double>(total.total_ms) / static_cast<double>(all_calls),
+      static_cast<double>(wall) / 1000.0);
   const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
-  std::printf("value operations: %llu (increment, decrement, combined increment and decrement, "
-              "restore with transfer)\n",
-              count(total.value_calls));
+  std::printf(
+      "value operations: %llu (increment, decrement, combined increment and decrement, "
+      "restore with transfer)\n",
+      count(total.value_calls));
   std::printf("  applied once, reported done      %llu\n", count(total.value_successes));
   std::printf("  not applied, reported failed     %llu\n", count(total.value_clean_failures));
   std::printf("  applied once, reported failed    %llu\n", count(total.failed_but_applied));
