@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "line_fault_options.h"
 #include "simulator.h"
 
 namespace tq::sim {
@@ -15,6 +16,7 @@ struct TqsimOptions {
   // Per station, per card: the image file it was loaded from, or "".
   std::vector<std::vector<std::string>> image_paths;
   std::string link_path;
+  LineFaultOptions faults;
   bool verbose = false;
   bool save_images = false;
   bool help = false;

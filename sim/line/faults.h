@@ -18,7 +18,7 @@ enum class Fault : std::uint8_t {
   no_dle_etx,          // close the answer frame with two other bytes instead of DLE ETX
   wrong_address_echo,  // echo another byte than the RS-485 address
   refuse_write_chunk,  // answer a write-all chunk with NAK instead of ETX
-  drop_request_dle,    // take and execute a request, but lose the DLE that accepts it
+  drop_request_dle,    // take and execute a new request, but lose the DLE that accepts it
 };
 inline constexpr std::size_t kFaultKinds = 8;
 

@@ -195,14 +195,16 @@ void LinkServer::serve_exchange(Reader& reader) {
     send_byte(reader, kNak);
     return;
   }
-  if (!take_fault(reader, Fault::drop_request_dle)) send_byte(reader, kDle);
+  LastExchange& last = last_[&reader];
+  const bool repeat = last.request == *frame;
+  // The lost DLE is that of a new request; its repeat is accepted.
+  if (repeat || !take_fault(reader, Fault::drop_request_dle)) send_byte(reader, kDle);
 
   const std::uint8_t sequence = (*frame)[0];
   const std::uint8_t command = (*frame)[1];
   const std::span<const std::uint8_t> payload(frame->data() + 3, (*frame)[2]);
   const std::uint8_t station = address_of(reader);
-  LastExchange& last = last_[&reader];
-  if (last.request == *frame) {
+  if (repeat) {
     // A repeat: answered from what the first try did, not executed again.
     log(describe_request(station, command, payload) + " (repeated: the stored answer again)");
     send_answer(reader, sequence, last.answer, last.skip_stx, 0);
