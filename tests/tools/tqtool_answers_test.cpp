@@ -309,6 +309,23 @@ TEST(Beep, ALongBeepSaysItIsWaitingOnATerminal) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// The transfer of a top-up lands on the card but its answer is lost on all
+// three tries: the call fails on the link, and tqtool reads the value back
+// and says that the amount was added, so that nobody sends it again.
+TEST(ValueAfterLinkFailure, SaysWhatTheCardNowHolds) {
+  ExternalReader reader;
+  ASSERT_TRUE(reader.started());
+  const ToolRun init = run_tool({"--device", reader.path(), "value", "init", "5", "100"});
+  ASSERT_EQ(init.exit_code, kOk) << describe(init);
+  reader.fault_at("transfer", tq::sim::Fault::wrong_check, 3);
+  const ToolRun run = run_tool({"--device", reader.path(), "value", "inc", "5", "25"});
+  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
+  EXPECT_TRUE(contains(run.err, "TQ_ERR_LINK, -16")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "Read back: block 5 now holds 125.")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "The change was applied although the call failed"))
+      << describe(run);
+}
+
 TEST(Beep, CtrlCEndsTheWaitWith130AndFreesThePort) {
   ExternalReader reader;
   ASSERT_TRUE(reader.started());
