@@ -89,7 +89,7 @@
  *   a call that changes the card (the value operations above all), read the card back
  *   before trying again.
  * - **Check byte.** A frame carries one XOR check byte; two corrupted bytes that
- *   cancel each other pass it (about 1 block read in 1,000 at 5 % of the bytes
+ *   cancel each other pass it (1 to 3 block reads in 1,000 with 5 % of the bytes
  *   corrupted). An application that cannot accept that reads twice and compares, or
  *   checks its own data.
  * - **Line trace.** With the environment variable `TQ_TRACE=1` at an opening call,
