@@ -105,16 +105,14 @@ std::string fault_options_help() {
                      the DLE that accepts it, so the host sends it again (and
                      gets the stored answer)
   --fault NAME[:N]   a fault of the current station, the next N times its
-                     moment comes or, without N, every time; NAME is one of
-                       silent       no answer to the host's STX
-                       drop-dle     as --drop-dle
-                       nak          refuse the request frame with NAK
-                       check        send the answer with a wrong check byte
-                       stuffing     break the answer's DLE stuffing
-                       closing      end the answer without DLE ETX
-                       address-echo echo another byte than the RS-485 address
-                       write-chunk  refuse a chunk of a whole-card write
-                     may be repeated
+                     moment comes or, without N, every time; may be
+                     repeated. NAME: silent (no answer to the host's STX),
+                     drop-dle (as --drop-dle), nak (refuse the request frame
+                     with NAK), check (a wrong check byte in the answer),
+                     stuffing (a DLE not doubled in the answer), closing (no
+                     DLE ETX after the answer), address-echo (another byte
+                     than the RS-485 address echoed), write-chunk (refuse a
+                     chunk of a whole-card write)
 )";
 }
 
