@@ -68,13 +68,13 @@
  * - **Threads.** Calls block on the caller's thread until their exchange with the
  *   reader has ended. Calls from any number of threads are safe: the library serves
  *   them one at a time, in the order they were made, each under one process-wide lock
- *   held from its start to its return; a chained call (tq_card(), the tq_HL_ functions, the value-block
- *   functions) keeps it across its whole chain, so no other thread's frame lands
- *   inside it. A call waiting on one reader therefore delays calls on every other
- *   reader: tq_beep() holds the lock for the whole beep, and a call to a reader that
- *   does not answer holds it until the link gives up; a call waits at most for the
- *   calls made before it. add_s() and tqdeshex() touch no shared state and take no
- *   lock.
+ *   held from its start to its return; a chained call (tq_card(), the tq_HL_
+ *   functions, the value-block functions) keeps it across its whole chain, so no other
+ *   thread's frame lands inside it. A call waiting on one reader therefore delays
+ *   calls on every other reader: tq_beep() holds the lock for the whole beep, and a
+ *   call to a reader that does not answer holds it until the link gives up; a call
+ *   waits at most for the calls made before it. add_s() and tqdeshex() touch no
+ *   shared state and take no lock.
  * - **Repeated requests.** When the reader's acceptance of a request is lost on the
  *   line, the library sends the same request frame again, up to three tries, with the
  *   same sequence byte; each new call carries the next sequence byte. The library
