@@ -37,7 +37,9 @@
  *   `char` is one byte). The library reads and writes no byte beyond that room.
  * - **Null pointers.** A null pointer for any pointer parameter gives #TQ_ERR_PARAM
  *   before anything is sent; nothing else happens (no output is written, no setting
- *   changes).
+ *   changes). Only an input of 0 bytes, which is never read (the command of
+ *   tq_cpuapdu() and its kin with len 0, the codes of tq_high_disp() with count 0),
+ *   may be null.
  * - **Outputs** (buffers and variables behind pointers) are written only when the
  *   result is #TQ_OK; after any other result they hold what they held before the call.
  *   The few exceptions say so: tq_read_auto(), srd_alleeprom() and tq_srd_eeprom(),

@@ -52,7 +52,7 @@ TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
 
 TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
                                     char* resp_text) {
-  if (tq::any_null(cmd, resp_len, resp_text)) return TQ_ERR_PARAM;
+  if (tq::any_null(resp_len, resp_text) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::exchange_hex(tq::cpu_apdu_source, session, len, cmd, *resp_len,
                           std::span<char>(resp_text, tq::kMaxCardText));
@@ -60,7 +60,7 @@ TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, u
 
 TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
                               char* resp_text) {
-  if (tq::any_null(cmd, resp_len, resp_text)) return TQ_ERR_PARAM;
+  if (tq::any_null(resp_len, resp_text) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::exchange_hex(tq::cpu_apdu, session, len, cmd, *resp_len,
                           std::span<char>(resp_text, tq::kMaxCardText));

@@ -81,7 +81,7 @@ TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
 }
 
 TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes) {
-  if (tq::any_null(codes)) return TQ_ERR_PARAM;
+  if (count > 0 && codes == nullptr) return TQ_ERR_PARAM;
   Session session(dev);
   if (position == 0 || std::size_t{position} + count > kPastLastPosition) return TQ_ERR_CHECK;
   std::array<std::uint8_t, kRunHeaderBytes + kPastLastPosition> payload{position, count};

@@ -151,6 +151,28 @@ TEST_F(NullPointerTest, EveryPointerParameterRefusesNullWithoutSending) {
   EXPECT_TRUE(reader.requests().empty());
 }
 
+// An input of 0 bytes is never read: null is taken there, and the request
+// goes out as with any other empty input (tq_cpuapdu refuses an empty
+// command for its own reasons).
+TEST_F(NullPointerTest, EmptyInputsMayBeNull) {
+  std::uint8_t resp_len = 0;
+  std::array<std::uint8_t, 256> resp{};
+  std::array<char, 513> resp_text{};
+  const std::vector<std::function<std::int32_t()>> calls{
+      [&] { return tq_cpuapdusource(kDev, 0, nullptr, &resp_len, resp.data()); },
+      [&] { return tq_cpuapdusource_hex(kDev, 0, nullptr, &resp_len, resp_text.data()); },
+      [&] { return tq_high_disp(kDev, 1, 0, nullptr); },
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    port.clear_log();
+    reader.answer(0, Bytes{0x00});  // the reader takes it; an empty card answer
+    EXPECT_NE(calls[i](), TQ_ERR_PARAM);
+    EXPECT_FALSE(port.host_bytes().empty()) << "nothing was sent";
+  }
+  EXPECT_EQ(reader.requests().size(), calls.size());
+}
+
 // The table keeps up with the header: as many rows as there are pointer
 // parameters in the prototypes of include/tqreader.h.
 TEST_F(NullPointerTest, TableHasARowForEveryPointerParameter) {
