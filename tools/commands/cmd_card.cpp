@@ -132,6 +132,12 @@ std::string value_read_back(Context& context, int block, bool sixteen_bit,
   return text;
 }
 
+// When the change went through and only the value shown afterwards could
+// not be read: the change must not be sent again.
+constexpr const char* kChangeDone =
+    "The change itself was done (the reader confirmed it); only reading the value back "
+    "failed: do not send it again.";
+
 struct ValueRequest {
   std::string what;  // init, read, inc or dec
   int block = 0;
@@ -195,7 +201,10 @@ int value16_command(Context& context, const ValueRequest& request) {
     verb = "Subtracted. ";
   }
   std::uint16_t value = 0;
-  if (const int code = read_value_record(context, value); code != kExitOk) return code;
+  if (const int code = read_value_record(context, value); code != kExitOk) {
+    if (request.what != "read") context.tell(kChangeDone);
+    return code;
+  }
   return print_value(context, request.block, value, verb, true);
 }
 
@@ -252,6 +261,7 @@ int classic_value_command(Context& context, const ValueRequest& request) {
   if (status != TQ_OK) return context.fail(attempt, status);
   std::int32_t value = 0;
   if (const int code = read_classic_value(context, request.block, value); code != kExitOk) {
+    if (request.what != "read") context.tell(kChangeDone);
     return code;
   }
   return print_value(context, request.block, value, verb, false);
