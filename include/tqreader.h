@@ -35,6 +35,11 @@
  *   broken port: #TQ_ERR_WRITE on an RS-232 link, #TQ_ERR_SET_SETTINGS on RS-485.
  * - **Buffers** belong to the caller and need the room stated for them, in bytes (one
  *   `char` is one byte). The library reads and writes no byte beyond that room.
+ * - **Null pointers.** A null pointer for any pointer parameter gives #TQ_ERR_PARAM
+ *   before anything is sent; nothing else happens (no output is written, no setting
+ *   changes). Only an input of 0 bytes, which is never read (the command of
+ *   tq_cpuapdu() and its kin with len 0, the codes of tq_high_disp() with count 0),
+ *   may be null.
  * - **Outputs** (buffers and variables behind pointers) are written only when the
  *   result is #TQ_OK; after any other result they hold what they held before the call.
  *   The few exceptions say so: tq_read_auto(), srd_alleeprom() and tq_srd_eeprom(),
@@ -64,13 +69,31 @@
  *   device.
  * - **Threads.** Calls block on the caller's thread until their exchange with the
  *   reader has ended. Calls from any number of threads are safe: the library serves
- *   them one at a time, each under one process-wide lock held from its start to its
- *   return; a chained call (tq_card(), the tq_HL_ functions, the value-block
- *   functions) keeps it across its whole chain, so no other thread's frame lands
- *   inside it. A call waiting on one reader therefore delays calls on every other
- *   reader: tq_beep() holds the lock for the whole beep, and a call to a reader that
- *   does not answer holds it until the link gives up. add_s() and tqdeshex() touch no
+ *   them one at a time, in the order they were made, each under one process-wide lock
+ *   held from its start to its return; a chained call (tq_card(), the tq_HL_
+ *   functions, the value-block functions) keeps it across its whole chain, so no other
+ *   thread's frame lands inside it. A call waiting on one reader therefore delays
+ *   calls on every other reader: tq_beep() holds the lock for the whole beep, and a
+ *   call to a reader that does not answer holds it until the link gives up; a call
+ *   waits at most for the calls made before it. add_s() and tqdeshex() touch no
  *   shared state and take no lock.
+ * - **Repeated requests.** When the reader's acceptance of a request is lost on the
+ *   line, the library sends the same request frame again, up to three tries, with the
+ *   same sequence byte; each new call carries the next sequence byte. The library
+ *   assumes that the reader, seeing a request equal byte for byte to the last one it
+ *   executed, sequence byte included, sends its stored answer again without executing
+ *   it a second time. A reader that executes every frame it takes can apply one call
+ *   twice on a noisy line: a value operation then adds or subtracts twice, or its
+ *   transfer is refused although the first one landed.
+ * - **Link failures.** #TQ_ERR_LINK, #TQ_ERR_TIMEOUT, #TQ_ERR_READ and #TQ_ERR_WRITE
+ *   say that the exchange did not end cleanly, not that the reader did nothing: the
+ *   request may have been executed and only its answer lost. After such a result from
+ *   a call that changes the card (the value operations above all), read the card back
+ *   before trying again.
+ * - **Check byte.** A frame carries one XOR check byte; two corrupted bytes that
+ *   cancel each other pass it (1 to 3 block reads in 1,000 with 5 % of the bytes
+ *   corrupted). An application that cannot accept that reads twice and compares, or
+ *   checks its own data.
  * - **Line trace.** With the environment variable `TQ_TRACE=1` at an opening call,
  *   every frame on the line and every failed try is written to standard error, one
  *   line each (keys show as `**`); without it the library writes nothing.
@@ -588,6 +611,10 @@ TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, ui
  * in the `_ml` functions. tq_initval(), tq_readval() and tq_decrement() choose the
  * format by that card type; in the 16-bit format they ignore their block argument and
  * keep only the low 16 bits of a 32-bit value (70000 becomes 4464).
+ *
+ * A value operation that ends in a link failure (#TQ_ERR_LINK, #TQ_ERR_TIMEOUT,
+ * #TQ_ERR_READ or #TQ_ERR_WRITE) may have been applied: read the value with
+ * tq_readval() before trying again, or a top-up can be credited twice.
  * @{
  */
 
@@ -646,7 +673,8 @@ TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value);
  * @param dev device handle.
  * @param block block number.
  * @param value 32-bit amount to add.
- * @return a status code.
+ * @return a status code. A link failure (-16, -17, -64, -65) may come although the
+ *         card applied the operation.
  */
 TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value);
 
@@ -659,7 +687,8 @@ TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value);
  * @param dev device handle.
  * @param block block number (not used in the 16-bit format).
  * @param value 32-bit amount to subtract (16-bit format: its low 16 bits).
- * @return a status code.
+ * @return a status code. A link failure (-16, -17, -64, -65) may come although the
+ *         card applied the operation.
  */
 TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value);
 
@@ -670,6 +699,8 @@ TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value);
  * @param amount 16-bit amount; a wider value in the caller is cut to its low 16 bits
  *        when passed.
  * @return a status code; #TQ_ERR_CHECK when neither record is valid (nothing is sent).
+ *         A link failure (-16, -17, -64, -65) may come although the card applied
+ *         the operation.
  */
 TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount);
 
@@ -677,7 +708,8 @@ TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount);
  * @brief Loads a value block into the card's transfer buffer.
  * @param dev device handle.
  * @param block block number.
- * @return a status code.
+ * @return a status code. A link failure (-16, -17, -64, -65) may come although the
+ *         card applied the operation.
  */
 TQ_API int16_t tq_restore(int32_t dev, uint8_t block);
 
@@ -685,7 +717,8 @@ TQ_API int16_t tq_restore(int32_t dev, uint8_t block);
  * @brief Writes the card's transfer buffer into a block.
  * @param dev device handle.
  * @param block block number.
- * @return a status code.
+ * @return a status code. A link failure (-16, -17, -64, -65) may come although the
+ *         card applied the operation.
  */
 TQ_API int16_t tq_transfer(int32_t dev, uint8_t block);
 
@@ -696,7 +729,8 @@ TQ_API int16_t tq_transfer(int32_t dev, uint8_t block);
  * One reader request each, naming the card by its serial number and carrying a mode
  * byte that the reader interprets; the reader answers with the card's serial number.
  * The value operations work on block 1 of a sector in the Mifare Classic format,
- * whatever the card type.
+ * whatever the card type. As in the value-block group, a value operation that ends in
+ * a link failure may have been applied: read the value before trying again.
  * @{
  */
 
@@ -775,7 +809,8 @@ TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t
  * @param serial the card's serial number.
  * @param[out] value_out one `uint32_t`: the value the reader reports after the increment.
  * @param[out] serial_out one `uint32_t`: the serial number the reader answered.
- * @return a status code.
+ * @return a status code. A link failure (-16, -17, -64, -65) may come although the
+ *         card applied the operation.
  */
 TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
                                uint32_t serial, uint32_t* value_out, uint32_t* serial_out);
@@ -797,6 +832,8 @@ TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32
  *             other outputs it is written by the read already, so it holds that serial
  *             number also when the check, the comparison or the decrement then fails.
  * @return a status code; #TQ_ERR_CHECK when the value block fails its check.
+ *         A link failure (-16, -17, -64, -65) may come although the card applied
+ *         the operation.
  */
 TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
                                uint32_t serial, uint32_t* value_out, uint32_t* serial_out);

@@ -89,6 +89,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tqsim: %s\n", sim.error().c_str());
     return 1;
   }
+  for (std::size_t station = 0; station < sim.station_count(); ++station) {
+    sim.with_reader(
+        [&](tq::sim::Reader& reader) {
+          tq::sim::arm_faults(reader.faults(), options->faults, station);
+        },
+        station);
+  }
   if (!options->link_path.empty() && !make_link(options->link_path, sim.path())) return 1;
   tq::sim::FieldControl control;
   if (!options->control_path.empty()) {

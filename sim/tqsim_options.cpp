@@ -97,7 +97,9 @@ std::optional<TqsimOptions> parse_tqsim_options(std::span<char* const> args, std
       }
       return std::string(args[++i]);
     };
-    if (arg == "--help" || arg == "-h") {
+    if (parse_fault_option(arg, value, options.faults, error)) {
+      if (!error.empty()) return std::nullopt;
+    } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--verbose" || arg == "-v") {
       options.verbose = true;
@@ -134,6 +136,7 @@ std::optional<TqsimOptions> parse_tqsim_options(std::span<char* const> args, std
         }
         if (arg == "--station") {
           stations.emplace_back();
+          begin_fault_station(options.faults);
           stations.back().image_paths.resize(stations.back().options.cards.size());
         }
         stations.back().options.address = *address;
@@ -188,6 +191,8 @@ Options:
   --verbose, -v      print every request and answer
   --help, -h         this text
 
+)" + fault_options_help() +
+         R"(
 Key modes 0 to 3 stand for key A, 4 to 7 for key B; the reader's key store
 holds FF FF FF FF FF FF in every slot. The clock is YY MM DD hh mm ss weekday.
 )";

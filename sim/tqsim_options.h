@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "line_fault_options.h"
 #include "simulator.h"
 
 namespace tq::sim {
@@ -16,6 +17,7 @@ struct TqsimOptions {
   std::vector<std::vector<std::string>> image_paths;
   std::string link_path;
   std::string control_path;  // --control: the FIFO of field commands
+  LineFaultOptions faults;
   bool verbose = false;
   bool save_images = false;
   bool help = false;

@@ -12,6 +12,7 @@
 #include "frame_link.h"
 #include "hex_text.h"
 #include "line_trace.h"
+#include "null_pointers.h"
 #include "session.h"
 #include "tqreader.h"
 
@@ -92,33 +93,39 @@ TQ_API int16_t tq_update(int32_t dev) {
 }
 
 TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image) {
+  if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_all(session, ImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_read_allhex(int32_t dev, char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;
   return image_to_text(read_all(session, image), image, text);
 }
 
 TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image) {
+  if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_auto(session, ImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_read_autohex(int32_t dev, char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;
   return image_to_text(read_auto(session, image), image, text);
 }
 
 TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image) {
+  if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_all(session, ConstImageSpan(image, kBulkSize));
 }
 
 TQ_API int16_t tq_write_allhex(int32_t dev, const char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;
   if (hex_to_bytes(text, 2 * kBulkSize, image) != TQ_OK) return TQ_ERR_PARAM;

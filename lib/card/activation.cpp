@@ -8,6 +8,7 @@
 #include "exchange.h"
 #include "hex_text.h"
 #include "little_endian.h"
+#include "null_pointers.h"
 #include "session.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
@@ -90,6 +91,7 @@ std::int16_t find_card(Session& session, std::uint8_t mode, std::uint32_t& seria
 extern "C" {
 
 TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
+  if (tq::any_null(card_type)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::request(session, mode, *card_type);
 }
@@ -101,16 +103,19 @@ TQ_API int16_t tqx_request_once(int32_t dev, uint8_t mode, uint16_t* card_type) 
 }
 
 TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
+  if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }
 
 TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
+  if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll2, count, *serial);
 }
 
 TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
+  if (tq::any_null(answer)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::select_card(
       session, tq::cmd::kSelect, serial,
@@ -118,6 +123,7 @@ TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
 }
 
 TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
+  if (tq::any_null(answer)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::select_card(
       session, tq::cmd::kSelect2, serial,
@@ -130,11 +136,13 @@ TQ_API int16_t tq_halt(int32_t dev) {
 }
 
 TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
+  if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::find_card(session, mode, *serial);
 }
 
 TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   std::uint32_t serial = 0;

@@ -9,6 +9,7 @@
 #include "exchange.h"
 #include "hex_twin.h"
 #include "little_endian.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 #include "value_block.h"
 
@@ -87,6 +88,7 @@ TQ_API int16_t tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial, 
 
 TQ_API int16_t tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, uint8_t* data,
                           uint32_t* serial_out) {
+  if (tq::any_null(data, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   return hl_read(session, mode, block, serial, ReadAnswer(data, kReadAnswerSize), serial_out);
@@ -94,6 +96,7 @@ TQ_API int16_t tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t ser
 
 TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, char* text,
                              uint32_t* serial_out) {
+  if (tq::any_null(text, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   std::array<std::uint8_t, kReadAnswerSize> answer{};
@@ -105,6 +108,7 @@ TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t 
 
 TQ_API int16_t tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
                            const uint8_t* data) {
+  if (tq::any_null(serial, data)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   return hl_write(session, mode, block, serial, BlockIn(data, kBlockSize));
@@ -112,6 +116,7 @@ TQ_API int16_t tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* s
 
 TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
                               const char* text) {
+  if (tq::any_null(serial, text)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   return write_from_hex<kBlockSize>(
@@ -120,6 +125,7 @@ TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t
 
 TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
                                uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
+  if (tq::any_null(value_out, serial_out)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::change_value(session, tq::cmd::kHlIncrement, mode, sector, amount, serial, value_out,
                           serial_out);
@@ -127,6 +133,7 @@ TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32
 
 TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
                                uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
+  if (tq::any_null(value_out, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   // The caller's mode serves the read only; serial_out takes the read's
@@ -145,6 +152,7 @@ TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32
 
 TQ_API int16_t tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t value,
                              uint32_t* serial) {
+  if (tq::any_null(serial)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   std::array<std::uint8_t, 10> payload{mode, sector};

@@ -9,6 +9,7 @@
 #include "device_handles.h"
 #include "exchange.h"
 #include "hex_twin.h"
+#include "null_pointers.h"
 #include "sector_guard.h"
 #include "tqreader.h"
 
@@ -60,11 +61,13 @@ TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector) {
 }
 
 TQ_API int16_t tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key) {
+  if (tq::any_null(key)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::load_key(session, mode, sector, tq::Key(key, tq::kKeySize));
 }
 
 TQ_API int16_t tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key) {
+  if (tq::any_null(key)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_from_hex<tq::kKeySize>(
       key, [&](tq::Key bytes) { return tq::load_key(session, mode, sector, bytes); });

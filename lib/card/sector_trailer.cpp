@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -47,6 +48,7 @@ extern "C" {
 TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, uint8_t code0,
                            uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
                            const uint8_t* key_b) {
+  if (tq::any_null(key_a, key_b)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   const std::array<std::uint8_t, 4> codes{code0, code1, code2, code3};

@@ -4,6 +4,7 @@
 
 #include "card_state.h"
 #include "hex_text.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 #include "value_block.h"
 
@@ -48,6 +49,7 @@ TQ_API int16_t tq_initval_ml(int32_t dev, uint16_t value) {
 }
 
 TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
+  if (tq::any_null(value)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   if (!sixteen_bit_format(session)) return read_classic(session, block, *value);
@@ -59,6 +61,7 @@ TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
 }
 
 TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value) {
+  if (tq::any_null(value)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   ValueRecord record{};

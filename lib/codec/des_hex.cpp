@@ -57,6 +57,7 @@ void block_to_text(const Block& block, std::span<char, kBlockText> text) {
 }  // namespace tq
 
 extern "C" TQ_API int16_t tqdeshex(char* key, char* data, char* out, int16_t mode) {
+  if (key == nullptr || data == nullptr || out == nullptr) return TQ_ERR_PARAM;
   using tq::kBlockText;
   const tq::Block key_bytes = tq::text_to_block(std::span<char, kBlockText>(key, kBlockText));
   const tq::Block data_bytes = tq::text_to_block(std::span<char, kBlockText>(data, kBlockText));

@@ -6,6 +6,7 @@
 #include "cpu_exchange.h"
 #include "cpu_state.h"
 #include "exchange.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -39,6 +40,7 @@ TQ_API int16_t tq_cpudown(int32_t dev) {
 }
 
 TQ_API int16_t tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr) {
+  if (tq::any_null(atr_len, atr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::cpu_reset(session, *atr_len, std::span<std::uint8_t>(atr, kMaxCardBytes));
 }

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "exchange.h"
 #include "frame_link.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 
 using namespace tq;
@@ -24,6 +25,7 @@ extern "C" {
 // The status is as long as the reader makes it; no answer carries more than
 // 252 bytes, and no more are ever written.
 TQ_API int16_t tq_get_status(int32_t dev, uint8_t* status) {
+  if (tq::any_null(status)) return TQ_ERR_PARAM;
   Session session(dev);
   return exchange(session, cmd::kGetStatus, {}, {status, kMaxFrameData}, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "exchange.h"
 #include "hex_text.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 
 using namespace tq;
@@ -69,6 +70,7 @@ std::int16_t encode_text(std::span<const char> text, DisplayRun& run) {
 extern "C" {
 
 TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   // The caller's text is upper-cased first, and stays so even when refused.
   const std::size_t length = upper_case_in_place(text);
@@ -79,6 +81,7 @@ TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
 }
 
 TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes) {
+  if (count > 0 && codes == nullptr) return TQ_ERR_PARAM;
   Session session(dev);
   if (position == 0 || std::size_t{position} + count > kPastLastPosition) return TQ_ERR_CHECK;
   std::array<std::uint8_t, kRunHeaderBytes + kPastLastPosition> payload{position, count};

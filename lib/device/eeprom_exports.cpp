@@ -7,6 +7,7 @@
 #include "eeprom_map.h"
 #include "eeprom_transfer.h"
 #include "hex_text.h"
+#include "null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {
@@ -42,26 +43,31 @@ using namespace tq;
 extern "C" {
 
 TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+  if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_run(session, address, count, data);
 }
 
 TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+  if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_run(session, address, count, data);
 }
 
 TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+  if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_run(session, user_to_absolute(address), count, data);
 }
 
 TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+  if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_run(session, user_to_absolute(address), count, data);
 }
 
 TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   if (!eeprom_run_valid(absolute, count)) return TQ_ERR_PARAM;
@@ -73,6 +79,7 @@ TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, cha
 }
 
 TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, const char* text) {
+  if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   // Judged before the text is read, so a bad count never reads a character.

@@ -3,7 +3,7 @@
 namespace tq {
 namespace {
 
-std::mutex link_lock;
+FairLock link_lock;
 LinkState link_state;
 DeviceTable device_table;
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "device_table.h"
+#include "fair_lock.h"
 #include "link_state.h"
 #include "serial_port.h"
 #include "watched_port.h"
@@ -51,7 +52,7 @@ class Session {
   void forget_port_failure() { watched_.forget_failure(); }
 
  private:
-  std::unique_lock<std::mutex> hold_;
+  std::unique_lock<FairLock> hold_;
   LinkState& state_;
   DeviceTable& devices_;
   std::int32_t dev_;

@@ -60,7 +60,10 @@ bool LinkServer::next_byte(int timeout_ms, LineByte& byte) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     const ReadOutcome outcome = line_.read_byte(static_cast<int>(left.count()), byte, true);
-    if (outcome == ReadOutcome::byte) return true;
+    if (outcome == ReadOutcome::byte) {
+      corrupt_incoming(byte);
+      return true;
+    }
     if (outcome == ReadOutcome::timeout) return false;
   }
   return false;
@@ -85,6 +88,12 @@ void LinkServer::send(Reader& reader, std::span<const std::uint8_t> bytes) {
   line_.write(out);
 }
 
+void LinkServer::corrupt_incoming(LineByte& byte) {
+  if (readers_.empty()) return;
+  std::lock_guard lock(mutex_);
+  byte.value = readers_.front()->faults().apply_incoming_noise(byte.value);
+}
+
 void LinkServer::serve() {
   while (!stopping_) {
     flush_unrequested();
@@ -94,6 +103,8 @@ void LinkServer::serve() {
       pending_.reset();
     } else if (line_.read_byte(kIdlePollMs, byte, true) != ReadOutcome::byte) {
       continue;
+    } else {
+      corrupt_incoming(byte);
     }
     if (byte.parity == LineParity::mark) {
       on_address(byte.value);
@@ -184,12 +195,21 @@ void LinkServer::serve_exchange(Reader& reader) {
     send_byte(reader, kNak);
     return;
   }
-  send_byte(reader, kDle);
+  LastExchange& last = last_[&reader];
+  const bool repeat = last.request == *frame;
+  // The lost DLE is that of a new request; its repeat is accepted.
+  if (repeat || !take_fault(reader, Fault::drop_request_dle)) send_byte(reader, kDle);
 
   const std::uint8_t sequence = (*frame)[0];
   const std::uint8_t command = (*frame)[1];
   const std::span<const std::uint8_t> payload(frame->data() + 3, (*frame)[2]);
   const std::uint8_t station = address_of(reader);
+  if (repeat) {
+    // A repeat: answered from what the first try did, not executed again.
+    log(describe_request(station, command, payload) + " (repeated: the stored answer again)");
+    send_answer(reader, sequence, last.answer, last.skip_stx, 0);
+    return;
+  }
   log(describe_request(station, command, payload));
   Answer answer;
   bool skip_stx = false;
@@ -197,6 +217,7 @@ void LinkServer::serve_exchange(Reader& reader) {
     bool abandoned = false;
     answer = write_all(reader, skip_stx, abandoned);
     if (abandoned) {
+      last = LastExchange{};
       log("write-all abandoned by the host");
       return;
     }
@@ -204,6 +225,14 @@ void LinkServer::serve_exchange(Reader& reader) {
     std::lock_guard lock(mutex_);
     answer = reader.handle(command, payload);
     skip_stx = command == code::kUpdate;  // the host sends DLE without waiting for STX
+  }
+  // A write-all is followed by its chunks, which a repeat would not carry
+  // again, so it is never answered from the store; the raw image of a
+  // read-all goes with the stored answer as it went with the first.
+  if (command == code::kWriteAll) {
+    last = LastExchange{};
+  } else {
+    last = LastExchange{*frame, answer, skip_stx};
   }
   log(describe_answer(station, answer));
   // The host collects the answer to a beep only once the beep is over.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,18 @@ class LinkServer {
   void drain_until_quiet();
   void flush_unrequested();
   void log(const std::string& line);
+  // The line's noise on a byte from the host (see Faults::set_noise).
+  void corrupt_incoming(LineByte& byte);
+
+  // The last request a station executed, byte for byte with its sequence
+  // byte, and the answer it gave: the host sends every try of one call with
+  // the same sequence byte, so a request equal to it is a repeat whose
+  // answer was lost (or whose accepting DLE was), not a new one.
+  struct LastExchange {
+    std::vector<std::uint8_t> request;
+    Answer answer;
+    bool skip_stx = false;
+  };
 
   std::vector<std::unique_ptr<Reader>>& readers_;
   std::mutex& mutex_;
@@ -66,6 +79,7 @@ class LinkServer {
   std::atomic<bool> stopping_{false};
   std::optional<LineByte> pending_;
   Reader* selected_ = nullptr;
+  std::map<const Reader*, LastExchange> last_;
 };
 
 }  // namespace tq::sim

@@ -14,8 +14,9 @@ bool Faults::take(Fault fault) {
   return true;
 }
 
-void Faults::set_noise(double rate, std::uint32_t seed) {
+void Faults::set_noise(double rate, std::uint32_t seed, bool both_ways) {
   noise_rate_ = rate;
+  noise_both_ways_ = both_ways;
   noise_.seed(seed);
 }
 

@@ -19,8 +19,9 @@ enum class Fault : std::uint8_t {
   no_dle_etx,          // close the answer frame with two other bytes instead of DLE ETX
   wrong_address_echo,  // echo another byte than the RS-485 address
   refuse_write_chunk,  // answer a write-all chunk with NAK instead of ETX
+  drop_request_dle,    // take and execute a new request, but lose the DLE that accepts it
 };
-inline constexpr std::size_t kFaultKinds = 7;
+inline constexpr std::size_t kFaultKinds = 8;
 
 // A count of firings that never runs out.
 inline constexpr int kUntilCleared = -1;
@@ -36,16 +37,23 @@ class Faults {
   bool take(Fault fault);
 
   // Line noise: every byte the reader sends is corrupted with probability
-  // `rate` (0 to 1), drawn from a generator seeded with `seed`.
-  void set_noise(double rate, std::uint32_t seed);
+  // `rate` (0 to 1), drawn from a generator seeded with `seed`; with
+  // both_ways also every byte it receives from the host.
+  void set_noise(double rate, std::uint32_t seed, bool both_ways = false);
   void clear_noise() { noise_rate_ = 0.0; }
   double noise_rate() const { return noise_rate_; }
+  bool noise_both_ways() const { return noise_both_ways_; }
   std::uint8_t apply_noise(std::uint8_t byte);
+  // A received byte as the noise leaves it: unchanged unless both_ways.
+  std::uint8_t apply_incoming_noise(std::uint8_t byte) {
+    return noise_both_ways_ ? apply_noise(byte) : byte;
+  }
 
  private:
   static std::size_t index(Fault fault) { return static_cast<std::size_t>(fault); }
   std::array<int, kFaultKinds> remaining_{};
   double noise_rate_ = 0.0;
+  bool noise_both_ways_ = false;
   std::mt19937 noise_{1};
 };
 

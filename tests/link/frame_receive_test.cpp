@@ -136,6 +136,23 @@ TEST_F(ReceiveFrameTest, StuffingErrorPausesAndNaksEvenOnTheThirdTry) {
   EXPECT_EQ(platform.slept_ms, 3 * 720u);
 }
 
+// The stuffing error comes early in the frame: the rest of it (data, check
+// byte, DLE ETX) has arrived by the end of the pause and is thrown away, so
+// the reader's STX of its second try is the next byte read.
+TEST_F(ReceiveFrameTest, StuffingErrorDropsTheRestOfTheBrokenFrame) {
+  const Bytes data{0x41, 0x42, 0x43, 0x44};
+  Bytes broken{0x00, 0x00, 0x04, kDle, 0x05};
+  const Bytes good = answer_frame(0, data);
+  broken.insert(broken.end(), good.begin() + 3, good.end());  // the frame's tail
+  reader.on_byte(kDle, broken).on_byte(kNak, {kStx}).on_byte(kDle, good).on_byte(kDle);
+  port.send_to_host(Bytes{kStx});
+
+  ASSERT_EQ(receive(), TQ_OK);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 4), data);
+  EXPECT_EQ(naks(), 1);
+  EXPECT_EQ(platform.slept_ms, 720u);
+}
+
 TEST_F(ReceiveFrameTest, MissingFrameBytesNakTwiceThenTimeOut) {
   const Bytes cut{0x00, 0x00, 0x04, 0x01};  // announces four data bytes, sends one
   reader.on_byte(kDle, cut)

@@ -134,6 +134,64 @@ TEST_F(NoisyLine, SucceedingExchangesCarryTheRightData) {
   EXPECT_EQ(Bytes(data.begin(), data.end()), stored);
 }
 
+// The reader's DLE that accepts a request is lost: the host sends the same
+// frame again, sequence byte included, and the reader answers it from its
+// stored answer instead of executing it a second time.
+class RepeatedRequest : public SimReaderTest {
+ protected:
+  void SetUp() override {
+    SimReaderTest::SetUp();
+    std::uint32_t serial = 0;
+    const std::array<std::uint8_t, 6> key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(tq_card(dev, 1, &serial), 0);
+    ASSERT_EQ(tq_load_key(dev, 0, 1, key.data()), 0);
+    ASSERT_EQ(tq_authentication(dev, 0, 1), 0);
+    ASSERT_EQ(tq_initval(dev, 5, 100), 0);
+  }
+
+  void lose_next_dle() {
+    reader([](Reader& r) { r.faults().inject(Fault::drop_request_dle); });
+  }
+
+  // The value block's first four bytes, little-endian, read in the model.
+  std::uint32_t value_on_card() {
+    return reader([](Reader& r) {
+      const auto block = r.card().block(5);
+      return static_cast<std::uint32_t>(block[0] | block[1] << 8 | block[2] << 16 | block[3] << 24);
+    });
+  }
+};
+
+TEST_F(RepeatedRequest, CombinedIncrementIsAppliedOnce) {
+  std::uint32_t serial = 0;
+  ASSERT_EQ(tq_card(dev, 0, &serial), 0);
+  std::uint32_t value_out = 0;
+  std::uint32_t serial_out = 0;
+  lose_next_dle();
+  ASSERT_EQ(tq_HL_increment(dev, 0, 1, 25, serial, &value_out, &serial_out), 0);
+  EXPECT_EQ(value_out, 125u);
+  EXPECT_EQ(value_on_card(), 125u);
+  lose_next_dle();
+  ASSERT_EQ(tq_increment(dev, 5, 5), 0);
+  EXPECT_EQ(value_on_card(), 130u);
+}
+
+// Executed twice, the transfer would be refused the second time (the card's
+// transfer buffer is spent) although the first one landed.
+TEST_F(RepeatedRequest, RepeatedTransferGivesTheFirstAnswer) {
+  ASSERT_EQ(tq_restore(dev, 5), 0);
+  lose_next_dle();
+  EXPECT_EQ(tq_transfer(dev, 5), 0);
+  EXPECT_EQ(value_on_card(), 100u);
+}
+
+// Two equal calls carry two sequence bytes: both are executed.
+TEST_F(RepeatedRequest, EqualCallsAreEachExecuted) {
+  ASSERT_EQ(tq_increment(dev, 5, 5), 0);
+  ASSERT_EQ(tq_increment(dev, 5, 5), 0);
+  EXPECT_EQ(value_on_card(), 110u);
+}
+
 Options t1_card() {
   Options options;
   options.stations[0].cpu_card = CpuCardKind::t1;

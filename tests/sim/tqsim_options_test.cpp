@@ -65,6 +65,36 @@ TEST(TqsimOptions, TheSixteenBitValueCardIsValue16AsInTqtool) {
   EXPECT_NE(error.find("1k, 4k or value16"), std::string::npos) << error;
 }
 
+// Noise is the line's; the other faults belong to the station before them,
+// every time unless counted.
+TEST(TqsimOptions, FaultsBelongToTheStationBeforeThem) {
+  std::string error;
+  const auto options = parse({"--noise", "1.5", "--noise-seed", "9", "--drop-dle", "--fault",
+                              "check:3", "--station", "2", "--silent"},
+                             error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_DOUBLE_EQ(options->faults.noise_percent, 1.5);
+  EXPECT_EQ(options->faults.noise_seed, 9u);
+  ASSERT_EQ(options->faults.station_faults.size(), 2u);
+  const auto& first = options->faults.station_faults[0];
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].fault, Fault::drop_request_dle);
+  EXPECT_EQ(first[0].times, kUntilCleared);
+  EXPECT_EQ(first[1].fault, Fault::wrong_check);
+  EXPECT_EQ(first[1].times, 3);
+  ASSERT_EQ(options->faults.station_faults[1].size(), 1u);
+  EXPECT_EQ(options->faults.station_faults[1][0].fault, Fault::silent);
+
+  Faults armed;
+  arm_faults(armed, options->faults, 0);
+  EXPECT_TRUE(armed.armed(Fault::drop_request_dle));
+  EXPECT_FALSE(armed.armed(Fault::silent));
+  EXPECT_DOUBLE_EQ(armed.noise_rate(), 0.015);
+  EXPECT_TRUE(armed.noise_both_ways());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(armed.take(Fault::wrong_check));
+  EXPECT_FALSE(armed.take(Fault::wrong_check));
+}
+
 TEST(TqsimOptions, MalformedValuesAreRefused) {
   const std::string wrong_size = ::testing::TempDir() + "tqsim_short.bin";
   std::ofstream(wrong_size, std::ios::binary) << std::string(1024, '\0');
@@ -77,6 +107,14 @@ TEST(TqsimOptions, MalformedValuesAreRefused) {
       {"--station", "256"},
       {"--address"},
       {"--frobnicate"},
+      {"--noise", "101"},
+      {"--noise", "-1"},
+      {"--noise", "1%"},
+      {"--noise"},
+      {"--noise-seed", "x"},
+      {"--fault", "loud"},
+      {"--fault", "nak:0"},
+      {"--fault", "nak:"},
   };
   for (const auto& words : cases) {
     std::string error;

@@ -2,7 +2,10 @@
 // while it corrupts the bytes it sends (each with the given probability),
 // counting successes, clean failures (a non-zero status) and silent
 // corruptions (0 with wrong data, or a write reported done that did not land
-// as written), and every call longer than the link's own bound.
+// as written), and every call longer than the link's own bound. Then value
+// operations (increment, decrement, their combined forms, restore with
+// transfer), each judged by the card model behind the line: applied once,
+// not at all, or twice.
 //
 // The library serves one call at a time within a process, and retries cost
 // real time (pauses of 720 ms, time-outs of 1.4 s) spent asleep, so the calls
@@ -10,9 +13,11 @@
 // parent starts them, collects their counts through pipes and waits for each
 // by its process id.
 //
-//   line_noise_soak [--calls N] [--workers W] [--noise RATE] [--seed S]
+//   line_noise_soak [--calls N] [--value-calls N] [--workers W] [--noise RATE]
+//                   [--seed S]
 //
-// Exit status 0 when there was no silent corruption, no call over the bound
+// Exit status 0 when there was no silent corruption, no value operation
+// applied twice, none reported done but not applied, no call over the bound
 // and every worker ran; 1 otherwise; 2 for a wrong command line.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +37,10 @@ namespace {
 
 using tq::soak::Counts;
 
-// 2,000 writes and 2,000 reads, alternating.
+// 2,000 writes and 2,000 reads, alternating; 2,000 value operations.
 struct Options {
   std::uint64_t calls = 4000;
+  std::uint64_t value_calls = 2000;
   int workers = 8;
   double noise = 0.01;
   std::uint32_t seed = 20240517;
@@ -46,6 +52,8 @@ bool parse(int argc, char** argv, Options& options) {
     char* end = nullptr;
     if (name == "--calls") {
       options.calls = std::strtoull(argv[i + 1], &end, 10);
+    } else if (name == "--value-calls") {
+      options.value_calls = std::strtoull(argv[i + 1], &end, 10);
     } else if (name == "--workers") {
       options.workers = static_cast<int>(std::strtol(argv[i + 1], &end, 10));
     } else if (name == "--noise") {
@@ -72,6 +80,9 @@ struct Worker {
   tq::soak::WorkerPlan plan;
   plan.calls = options.calls / options.workers +
                (static_cast<std::uint64_t>(index) < options.calls % options.workers ? 1 : 0);
+  plan.value_calls =
+      options.value_calls / options.workers +
+      (static_cast<std::uint64_t>(index) < options.value_calls % options.workers ? 1 : 0);
   plan.noise_rate = options.noise;
   plan.seed = options.seed + static_cast<std::uint32_t>(index);
   Counts counts;
@@ -97,8 +108,10 @@ std::string read_all(int fd) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: line_noise_soak [--calls N] [--workers W] [--noise RATE] [--seed S]\n");
+    std::fprintf(
+        stderr,
+        "usage: line_noise_soak [--calls N] [--value-calls N] [--workers W] [--noise RATE] "
+        "[--seed S]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -164,12 +177,31 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(total.longest_ms),
               static_cast<unsigned long long>(tq::soak::kExchangeBoundMs),
               static_cast<unsigned long long>(total.over_bound));
-  std::printf("  mean call           %.1f ms; wall time %.1f s\n",
-              calls == 0 ? 0.0 : static_cast<double>(total.total_ms) / static_cast<double>(calls),
-              static_cast<double>(wall) / 1000.0);
+  const std::uint64_t all_calls = calls + total.value_calls;
+  std::printf(
+      "  mean call           %.1f ms; wall time %.1f s\n",
+      all_calls == 0 ? 0.0 : static_cast<double>(total.total_ms) / static_cast<double>(all_calls),
+      static_cast<double>(wall) / 1000.0);
+  const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
+  std::printf(
+      "value operations: %llu (increment, decrement, combined increment and decrement, "
+      "restore with transfer)\n",
+      count(total.value_calls));
+  std::printf("  applied once, reported done      %llu\n", count(total.value_successes));
+  std::printf("  not applied, reported failed     %llu\n", count(total.value_clean_failures));
+  std::printf("  applied once, reported failed    %llu\n", count(total.failed_but_applied));
+  std::printf("  not applied, reported done       %llu (must be 0)\n",
+              count(total.success_not_applied));
+  std::printf("  applied twice                    %llu (must be 0)\n", count(total.applied_twice));
+  std::printf("  anything else                    %llu (must be 0)\n", count(total.value_wrong));
+  std::printf("  failures by status              ");
+  for (const auto& [code, n] : total.value_failure_codes) std::printf(" %d: %llu;", code, count(n));
+  std::printf("\n");
 
-  const bool passed = every_worker_ran && calls == options.calls && total.silent_corruptions == 0 &&
-                      total.over_bound == 0;
+  const bool passed = every_worker_ran && calls == options.calls &&
+                      total.value_calls == options.value_calls && total.silent_corruptions == 0 &&
+                      total.success_not_applied == 0 && total.applied_twice == 0 &&
+                      total.value_wrong == 0 && total.over_bound == 0;
   std::printf("%s\n", passed ? "soak passed" : "soak FAILED");
   return passed ? 0 : 1;
 }

@@ -22,6 +22,17 @@ struct Counts {
   std::uint64_t total_ms = 0;
   std::map<int, std::uint64_t> failure_codes;  // status -> how many
 
+  // Value operations, each judged by the value block in the card model
+  // behind the noisy line: applied once, not at all, or twice.
+  std::uint64_t value_calls = 0;
+  std::uint64_t value_successes = 0;                 // 0, applied once
+  std::uint64_t value_clean_failures = 0;            // non-zero, not applied
+  std::uint64_t failed_but_applied = 0;              // non-zero, applied once
+  std::uint64_t success_not_applied = 0;             // 0, not applied: must stay 0
+  std::uint64_t applied_twice = 0;                   // must stay 0
+  std::uint64_t value_wrong = 0;                     // the block holds anything else
+  std::map<int, std::uint64_t> value_failure_codes;  // status -> how many
+
   void add(const Counts& other);
   // One line of text, and back; for the pipe from a worker to the parent.
   std::string to_line() const;

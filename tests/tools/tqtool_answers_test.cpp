@@ -324,6 +324,39 @@ TEST(Beep, ALongBeepSaysItIsWaitingOnATerminal) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// The transfer of a top-up lands on the card but its answer is lost on all
+// three tries: the call fails on the link, and tqtool reads the value back
+// and says that the amount was added, so that nobody sends it again.
+TEST(ValueAfterLinkFailure, SaysWhatTheCardNowHolds) {
+  ExternalReader reader;
+  ASSERT_TRUE(reader.started());
+  const ToolRun init = run_tool({"--device", reader.path(), "value", "init", "5", "100"});
+  ASSERT_EQ(init.exit_code, kOk) << describe(init);
+  reader.fault_at("transfer", tq::sim::Fault::wrong_check, 3);
+  const ToolRun run = run_tool({"--device", reader.path(), "value", "inc", "5", "25"});
+  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
+  EXPECT_TRUE(contains(run.err, "TQ_ERR_LINK, -16")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "Read back: block 5 now holds 125.")) << describe(run);
+  EXPECT_TRUE(contains(run.err, "The change was applied although the call failed"))
+      << describe(run);
+}
+
+// The top-up goes through, but the read that shows the value afterwards
+// fails: the tool says the change itself was done.
+TEST(ValueAfterLinkFailure, SaysTheChangeWasDoneWhenOnlyTheReadBackFails) {
+  ExternalReader reader;
+  ASSERT_TRUE(reader.started());
+  const ToolRun init = run_tool({"--device", reader.path(), "value", "init", "5", "100"});
+  ASSERT_EQ(init.exit_code, kOk) << describe(init);
+  // --force: no read before the change, so the first block read is the one after it.
+  reader.fault_at("0x46 read", tq::sim::Fault::wrong_check, 3);
+  const ToolRun run = run_tool({"--device", reader.path(), "value", "inc", "5", "25", "--force"});
+  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
+  EXPECT_TRUE(contains(run.err, "The change itself was done")) << describe(run);
+  const ToolRun after = run_tool({"--device", reader.path(), "value", "read", "5"});
+  EXPECT_TRUE(contains(after.out, "holds the value 125")) << describe(after);
+}
+
 TEST(Beep, CtrlCEndsTheWaitWith130AndFreesThePort) {
   ExternalReader reader;
   ASSERT_TRUE(reader.started());

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "access_bits.h"
@@ -88,6 +90,54 @@ int read_value_record(Context& context, std::uint16_t& value) {
   return kExitOk;
 }
 
+// A link failure ends an exchange without saying whether the reader executed
+// the request: the card may hold the changed value.
+bool is_link_failure(int status) {
+  return status == TQ_ERR_LINK || status == TQ_ERR_TIMEOUT || status == TQ_ERR_READ ||
+         status == TQ_ERR_WRITE;
+}
+
+// After a value change failed on the link: reads the value back and says
+// what the card now holds and, when the value before is known, whether the
+// change landed. `step` is the change asked for (init: none).
+std::string value_read_back(Context& context, int block, bool sixteen_bit,
+                            std::optional<std::int64_t> before, std::optional<std::int64_t> step,
+                            std::optional<std::int64_t> init_value) {
+  std::int64_t now = 0;
+  int status = TQ_OK;
+  if (sixteen_bit) {
+    std::uint16_t value = 0;
+    status = tq_readval_ml(context.dev, &value);
+    now = value;
+  } else {
+    std::uint32_t value = 0;
+    status = tq_readval(context.dev, static_cast<std::uint8_t>(block), &value);
+    now = static_cast<std::int32_t>(value);
+  }
+  if (status != TQ_OK) {
+    return "Reading the value back failed too (status " + std::to_string(status) +
+           "): the change may have been applied. Read the value before trying again.";
+  }
+  std::string text =
+      "Read back: block " + std::to_string(block) + " now holds " + std::to_string(now) + ". ";
+  if (init_value && now == *init_value) {
+    text += "The value was written although the call failed: do not send it again.";
+  } else if (before && step && now == *before + *step) {
+    text += "The change was applied although the call failed: do not send it again.";
+  } else if (before && now == *before) {
+    text += "The change was not applied.";
+  } else {
+    text += "Check it before trying again.";
+  }
+  return text;
+}
+
+// When the change went through and only the value shown afterwards could
+// not be read: the change must not be sent again.
+constexpr const char* kChangeDone =
+    "The change itself was done (the reader confirmed it); only reading the value back "
+    "failed: do not send it again.";
+
 struct ValueRequest {
   std::string what;  // init, read, inc or dec
   int block = 0;
@@ -118,13 +168,20 @@ int value16_command(Context& context, const ValueRequest& request) {
   const char* verb = "";
   if (request.what == "init") {
     status = tq_initval_ml(context.dev, number);
-    if (status != TQ_OK)
-      return context.fail({"Formatting block 4 as a 16-bit value", "tq_initval_ml"}, status);
+    if (status != TQ_OK) {
+      const Attempt attempt{"Formatting block 4 as a 16-bit value", "tq_initval_ml"};
+      if (!is_link_failure(status)) return context.fail(attempt, status);
+      return context.fail(attempt, status,
+                          value_read_back(context, kValue16Block, true, std::nullopt, std::nullopt,
+                                          std::int64_t{number}));
+    }
     verb = "Formatted. ";
   } else if (request.what == "dec") {
+    std::optional<std::int64_t> before;
     if (!request.force) {
       std::uint16_t held = 0;
       if (const int code = read_value_record(context, held); code != kExitOk) return code;
+      before = held;
       if (number > held) {
         return context.fail_text("Subtracting " + std::to_string(number) +
                                  " from block 4 would take its 16-bit value below 0 (it holds " +
@@ -134,13 +191,20 @@ int value16_command(Context& context, const ValueRequest& request) {
     }
     status = tq_decrement_ml(context.dev, number);
     if (status != TQ_OK) {
-      return context.fail(
-          {"Subtracting " + std::to_string(number) + " from block 4", "tq_decrement_ml"}, status);
+      const Attempt attempt{"Subtracting " + std::to_string(number) + " from block 4",
+                            "tq_decrement_ml"};
+      if (!is_link_failure(status)) return context.fail(attempt, status);
+      return context.fail(attempt, status,
+                          value_read_back(context, kValue16Block, true, before,
+                                          -std::int64_t{number}, std::nullopt));
     }
     verb = "Subtracted. ";
   }
   std::uint16_t value = 0;
-  if (const int code = read_value_record(context, value); code != kExitOk) return code;
+  if (const int code = read_value_record(context, value); code != kExitOk) {
+    if (request.what != "read") context.tell(kChangeDone);
+    return code;
+  }
   return print_value(context, request.block, value, verb, true);
 }
 
@@ -151,11 +215,13 @@ int classic_value_command(Context& context, const ValueRequest& request) {
   const auto amount = static_cast<std::uint32_t>(request.number);
   const std::string amount_text = std::to_string(amount);
   const bool add = request.what == "inc";
+  std::optional<std::int64_t> before;
   if ((add || request.what == "dec") && !request.force) {
     std::int32_t held = 0;
     if (const int code = read_classic_value(context, request.block, held); code != kExitOk) {
       return code;
     }
+    before = held;
     if (!changed_value(held, add ? ValueChange::kAdd : ValueChange::kSubtract, amount)) {
       return context.fail_text(
           std::string(add ? "Adding " : "Subtracting ") + amount_text + (add ? " to " : " from ") +
@@ -181,9 +247,21 @@ int classic_value_command(Context& context, const ValueRequest& request) {
     attempt = {"Subtracting " + amount_text + " from " + block_text, "tq_decrement"};
     verb = "Subtracted. ";
   }
+  if (status != TQ_OK && is_link_failure(status)) {
+    // The increment and decrement change the value by the amount modulo 2^32.
+    std::optional<std::int64_t> step;
+    if (add || request.what == "dec") {
+      step = static_cast<std::int32_t>(add ? amount : 0U - amount);
+    }
+    std::optional<std::int64_t> init_value;
+    if (request.what == "init") init_value = static_cast<std::int32_t>(amount);
+    return context.fail(attempt, status,
+                        value_read_back(context, request.block, false, before, step, init_value));
+  }
   if (status != TQ_OK) return context.fail(attempt, status);
   std::int32_t value = 0;
   if (const int code = read_classic_value(context, request.block, value); code != kExitOk) {
+    if (request.what != "read") context.tell(kChangeDone);
     return code;
   }
   return print_value(context, request.block, value, verb, false);

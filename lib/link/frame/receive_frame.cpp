@@ -194,7 +194,11 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
         (void)write_byte_timed(port, kNak);
         continue;
       case Pass::bad_stuffing:
+        // The rest of the broken frame arrives during the pause; thrown away
+        // before the NAK, it is not read as wrong bytes where the reader's
+        // STX belongs.
         wait_ms(kWrongBytePauseMs);
+        port.purge();
         (void)write_byte_timed(port, kNak);  // as above: the next pass tells
         if (last_try) return TQ_ERR_LINK;
         continue;

@@ -33,6 +33,15 @@ void ExternalReader::on_log(const std::string& line) {
   if (line.find(" -> ") == std::string::npos) return;  // answers and notes
   std::unique_lock lock(mutex_);
   requests_.push_back(line);
+  if (!fault_words_.empty() && line.find(fault_words_) != std::string::npos) {
+    fault_words_.clear();
+    const tq::sim::Fault fault = fault_;
+    const int times = fault_times_;
+    lock.unlock();
+    // The log comes before the reader answers and outside its lock.
+    simulator_.with_reader([&](tq::sim::Reader& r) { r.faults().inject(fault, times); });
+    lock.lock();
+  }
   if (!stop_words_.empty() && line.find(stop_words_) != std::string::npos && --stop_count_ == 0) {
     stop_now_ = true;
     changed_.notify_all();
@@ -61,6 +70,13 @@ void ExternalReader::stop_after(const std::string& words, int count) {
     changed_.notify_all();
     simulator_.stop();
   });
+}
+
+void ExternalReader::fault_at(const std::string& words, tq::sim::Fault fault, int times) {
+  std::lock_guard lock(mutex_);
+  fault_words_ = words;
+  fault_ = fault;
+  fault_times_ = times;
 }
 
 bool ExternalReader::wait_for(const std::string& words) {

@@ -28,6 +28,9 @@ class ExternalReader {
   // `words` ("0x46 read"), from a thread of the test's own; the reader holds
   // that request until the stop is under way.
   void stop_after(const std::string& words, int count);
+  // Arms a fault for `times` firings when the first request whose log line
+  // holds `words` comes, so that it hits that request's own answer.
+  void fault_at(const std::string& words, tq::sim::Fault fault, int times);
   // Waits until a request whose log line holds `words` has been seen.
   bool wait_for(const std::string& words);
   // The log lines of the requests seen so far.
@@ -43,6 +46,9 @@ class ExternalReader {
   std::vector<std::string> requests_;
   std::string stop_words_;
   int stop_count_ = 0;
+  std::string fault_words_;
+  tq::sim::Fault fault_ = tq::sim::Fault::silent;
+  int fault_times_ = 0;
   bool stop_now_ = false;        // the request to stop at has come
   bool stop_requested_ = false;  // the stopping thread is about to stop the reader
   bool closing_ = false;

@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kWriteChunk = 128;
 // Wire bytes taken from the socket per receive.
 constexpr std::size_t kReceiveChunk = 512;
+// The most a raw purge drops from a server that keeps sending.
+constexpr std::size_t kMaxPurgeDrain = 16 * kInputBufferSize;
 
 }  // namespace
 
@@ -196,9 +198,17 @@ void NetSerialPort::purge() {
     return;
   }
   // A raw stream has no purge: what has arrived is stale, what is still on
-  // its way cannot be told apart.
+  // its way cannot be told apart. A server that keeps sending would keep the
+  // draining going for as long as it sends: it ends at the answer time-out,
+  // or once more than a buffer's worth of bytes has been dropped.
   input_.clear();
-  while (lost_error_ == 0 && pump() > 0) input_.clear();
+  std::size_t dropped = 0;
+  while (lost_error_ == 0 && dropped < kMaxPurgeDrain && stream_->now_ms() < deadline) {
+    const std::int32_t moved = pump();
+    if (moved <= 0) break;
+    dropped += static_cast<std::size_t>(moved);
+    input_.clear();
+  }
 }
 
 bool NetSerialPort::close() {
