@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "line_faults.h"
 
 namespace tq::sim {
 

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tqsim: %s\n", sim.error().c_str());
     return 1;
   }
-  for (std::size_t station = 0; station < sim.station_count(); ++station) {
+  for (std::size_t station = 0; station < options->stations.size(); ++station) {
     sim.with_reader(
         [&](tq::sim::Reader& reader) {
           tq::sim::arm_faults(reader.faults(), options->faults, station);
