@@ -77,46 +77,46 @@ std::int16_t find_card(Session& session, std::uint8_t mode, std::uint32_t& seria
 
 extern "C" {
 
-TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
+TQ_API int16_t TQ_CALL tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
   tq::Session session(dev);
   return tq::request(session, mode, *card_type);
 }
 
-TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }
 
-TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll2, count, *serial);
 }
 
-TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
+TQ_API int16_t TQ_CALL tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
   tq::Session session(dev);
   return tq::select_card(
       session, tq::cmd::kSelect, serial,
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
-TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
+TQ_API int16_t TQ_CALL tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
   tq::Session session(dev);
   return tq::select_card(
       session, tq::cmd::kSelect2, serial,
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
-TQ_API int16_t tq_halt(int32_t dev) {
+TQ_API int16_t TQ_CALL tq_halt(int32_t dev) {
   tq::Session session(dev);
   return tq::exchange(session, tq::cmd::kHalt, {});
 }
 
-TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
   tq::Session session(dev);
   return tq::find_card(session, mode, *serial);
 }
 
-TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text) {
+TQ_API int16_t TQ_CALL tq_card_hex(int32_t dev, uint8_t mode, char* text) {
   using namespace tq;
   Session session(dev);
   std::uint32_t serial = 0;

@@ -68,7 +68,7 @@ std::int16_t encode_text(std::span<const char> text, DisplayRun& run) {
 
 extern "C" {
 
-TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_disp_str(int32_t dev, char* text) {
   Session session(dev);
   // The caller's text is upper-cased first, and stays so even when refused.
   const std::size_t length = upper_case_in_place(text);
@@ -78,7 +78,8 @@ TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
   return exchange(session, cmd::kDisplay, run.payload());
 }
 
-TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes) {
+TQ_API int16_t TQ_CALL tq_high_disp(int32_t dev, uint8_t position, uint8_t count,
+                                    const uint8_t* codes) {
   Session session(dev);
   if (position == 0 || std::size_t{position} + count > kPastLastPosition) return TQ_ERR_CHECK;
   std::array<std::uint8_t, kRunHeaderBytes + kPastLastPosition> payload{position, count};

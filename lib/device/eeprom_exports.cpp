@@ -41,27 +41,29 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+TQ_API int16_t TQ_CALL srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
   Session session(dev);
   return read_run(session, address, count, data);
 }
 
-TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+TQ_API int16_t TQ_CALL swr_alleeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data) {
   Session session(dev);
   return write_run(session, address, count, data);
 }
 
-TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
   Session session(dev);
   return read_run(session, user_to_absolute(address), count, data);
 }
 
-TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_swr_eeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data) {
   Session session(dev);
   return write_run(session, user_to_absolute(address), count, data);
 }
 
-TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
+TQ_API int16_t TQ_CALL tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   if (!eeprom_run_valid(absolute, count)) return TQ_ERR_PARAM;
@@ -72,7 +74,8 @@ TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, cha
   return TQ_OK;
 }
 
-TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, const char* text) {
+TQ_API int16_t TQ_CALL tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count,
+                                        const char* text) {
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
   // Judged before the text is read, so a bad count never reads a character.

@@ -25,12 +25,12 @@ std::int16_t set_clock(Session& session, std::span<const std::uint8_t, kClockByt
 
 extern "C" {
 
-TQ_API int16_t tq_gettime(int32_t dev, uint8_t* clock) {
+TQ_API int16_t TQ_CALL tq_gettime(int32_t dev, uint8_t* clock) {
   Session session(dev);
   return get_clock(session, std::span<std::uint8_t, kClockBytes>(clock, kClockBytes));
 }
 
-TQ_API int16_t tq_gettimehex(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_gettimehex(int32_t dev, char* text) {
   Session session(dev);
   ClockBytes clock{};
   if (std::int16_t result = get_clock(session, clock)) return result;
@@ -38,12 +38,12 @@ TQ_API int16_t tq_gettimehex(int32_t dev, char* text) {
   return TQ_OK;
 }
 
-TQ_API int16_t tq_settime(int32_t dev, const uint8_t* clock) {
+TQ_API int16_t TQ_CALL tq_settime(int32_t dev, const uint8_t* clock) {
   Session session(dev);
   return set_clock(session, std::span<const std::uint8_t, kClockBytes>(clock, kClockBytes));
 }
 
-TQ_API int16_t tq_settimehex(int32_t dev, const char* text) {
+TQ_API int16_t TQ_CALL tq_settimehex(int32_t dev, const char* text) {
   Session session(dev);
   ClockBytes clock{};
   if (text_to_clock(text, clock) != TQ_OK) return TQ_ERR_PARAM;
