@@ -68,9 +68,12 @@ void MemoryReader::take(std::uint8_t byte) {
   }
 }
 
-SerialPort* MemoryPlatform::open_port(int port_number, OpenError& error) {
-  error = port_number == 0 ? OpenError::none : OpenError::failed;
-  return port_number == 0 ? &reader : nullptr;
+std::unique_ptr<SerialPort> MemoryPlatform::open_port(const std::string& name,
+                                                      std::span<const SerialPort* const>,
+                                                      OpenError& error) {
+  const bool reader_port = name == "memory:0";
+  error = reader_port ? OpenError::none : OpenError::failed;
+  return reader_port ? borrow_port(reader) : nullptr;
 }
 
 }  // namespace tq::bench

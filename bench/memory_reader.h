@@ -37,7 +37,10 @@ class MemoryReader final : public SerialPort {
 // the clock is the system's.
 class MemoryPlatform final : public Platform {
  public:
-  SerialPort* open_port(int port_number, OpenError& error) override;
+  std::string port_name(int port_number) override { return "memory:" + std::to_string(port_number); }
+  std::unique_ptr<SerialPort> open_port(const std::string& name,
+                                        std::span<const SerialPort* const> open,
+                                        OpenError& error) override;
   std::uint32_t now_ms() override { return system_platform().now_ms(); }
   void sleep_ms(std::uint32_t ms) override { system_platform().sleep_ms(ms); }
 

@@ -24,6 +24,6 @@ set(DOXYGEN_PREDEFINED "TQ_API=")
 set(DOXYGEN_EXCLUDE_SYMBOLS TQ_API)
 set(DOXYGEN_WARN_NO_PARAMDOC YES)
 set(DOXYGEN_WARN_LOGFILE ${PROJECT_BINARY_DIR}/doc/warnings.log)
-doxygen_add_docs(doc README.md include/tqreader.h
+doxygen_add_docs(doc README.md include/tqreader.h include/tqreader_ext.h
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "HTML reference of the C interface in ${PROJECT_BINARY_DIR}/doc/html")

@@ -91,7 +91,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "driver library for the serial card rea
 libtqreader drives a desktop card reader on a serial port (RS-232, or one
 station on an RS-485 bus).
 .
-This package holds the C header tqreader.h, the pkg-config file tqreader.pc,
+This package holds the C headers tqreader.h and tqreader_ext.h, the pkg-config file tqreader.pc,
 the CMake package (target tqreader::tqreader) and example programs.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${TQ_DEB_TOOLS})

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "link_state.h"
-#include "port_table.h"
+#include "device_table.h"
 #include "session.h"
 #include "tqreader.h"
 

@@ -101,25 +101,25 @@ extern "C" {
  */
 /** Success. */
 #define TQ_OK 0
-/** A light state other than 0 or 1; no valid record of the 16-bit value format. */
+/** A light state other than 0 or 1, or no valid 16-bit value record. */
 #define TQ_ERR_INVALID (-1)
-/** The frame exchange failed on all three tries, or its answer did not fit. */
+/** The frame exchange with the reader failed on all three tries, or its answer did not fit. */
 #define TQ_ERR_LINK (-16)
-/** Time-out on the line, or a block transfer that moved fewer bytes than asked. */
+/** Time-out on the line, or a block transfer moved fewer bytes. */
 #define TQ_ERR_TIMEOUT (-17)
-/** Opening the port failed, or the reader did not take the opening handshake. */
+/** The port could not be opened, or the reader did not take the opening handshake. */
 #define TQ_ERR_OPEN (-32)
 /** Reading the port's line settings failed. */
 #define TQ_ERR_GET_SETTINGS (-33)
 /** Applying the port's line settings or parity failed. */
 #define TQ_ERR_SET_SETTINGS (-34)
-/** Closing the port failed, or the handle names no open port. */
+/** Closing the port failed. */
 #define TQ_ERR_CLOSE (-35)
-/** The port is in use, by this or another process. */
+/** Access to the port was refused: the port is in use. */
 #define TQ_ERR_IN_USE (-36)
 /** A parameter is out of range, or a hex or clock text is malformed. */
 #define TQ_ERR_PARAM (-48)
-/** Value data failed its check, or a display text or position is invalid. */
+/** Value data failed its consistency check, or a display text or position is invalid. */
 #define TQ_ERR_CHECK (-49)
 /** A read on the port failed. */
 #define TQ_ERR_READ (-64)
@@ -127,7 +127,7 @@ extern "C" {
 #define TQ_ERR_WRITE (-65)
 /** The value block holds less than the amount to subtract. */
 #define TQ_ERR_VALUE_LOW (-80)
-/** A T=1 answer block failed its LRC check, or is too short to be a block. */
+/** A T=1 answer block failed its LRC check. */
 #define TQ_ERR_LRC (-81)
 /** The RS-485 station did not echo its address byte. */
 #define TQ_ERR_ADDRESS_ECHO (-82)

@@ -35,7 +35,7 @@ extern "C" {
  * change it, and it does not change the link mode of devices opened with tq_init() or
  * tq_init_485().
  *
- * @param name  NUL-terminated port name or URL; null gives #TQ_ERR_PARAM.
+ * @param[in] name  NUL-terminated port name or URL; null gives #TQ_ERR_PARAM.
  * @param baud  9600, 19200, 28800, 38400, 57600 or 115200; any other value gives 9600.
  * @return The device handle (80 to 99); or #TQ_ERR_PARAM for a null or empty name;
  *         #TQ_ERR_IN_USE when the port is open already (in this process, under this or
@@ -54,8 +54,8 @@ TQ_API int32_t TQ_CALL tqx_open(const char *name, int32_t baud);
  * open side by side. A bus is one port and opens once: its other stations are reached
  * with tq_init_485() and tq_set_addr() instead.
  *
- * @param name     as for tqx_open().
- * @param baud     as for tqx_open().
+ * @param[in] name  NUL-terminated port name or URL, as for tqx_open().
+ * @param baud  as for tqx_open().
  * @param address  the station's address byte.
  * @return as tqx_open().
  */

@@ -57,8 +57,6 @@ class Simulator {
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
 
-  std::size_t station_count() const { return readers_.size(); }
-
   // Runs f(Reader&) for one station under the simulator's lock, so a test
   // can look at and change the model while the link serves.
   template <class F>

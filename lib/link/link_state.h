@@ -1,25 +1,22 @@
-// The library's process-wide state, one copy for every open device: the open
-// ports, the link mode the last opening call chose, the frame sequence, and
-// what the card and contact-card exports keep between calls. Only a Session
-// (session.h) reaches it, so every change happens under the one lock.
+// The library's process-wide state, one copy for every open device: the link
+// mode the last opening call chose, the frame sequence, and what the card and
+// contact-card exports keep between calls. The open ports are in the device
+// table (device_table.h). Only a Session (session.h) reaches either, so every
+// change happens under the one lock.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "serial_port.h"
 
 namespace tq {
 
-inline constexpr int kPortCount = 20;
 inline constexpr std::uint8_t kLinkRs485 = 0;
 inline constexpr std::uint8_t kLinkRs232 = 1;
 inline constexpr std::size_t kBulkSize = 1024;
 
 struct LinkState {
-  // The open port of each port number 0 to 19, or null.
-  std::array<SerialPort*, kPortCount> port_table{};
   // kLinkRs485 makes send_frame address a station before every request.
   std::uint8_t link_mode = kLinkRs232;
   // The address byte sent ahead of every request on an RS-485 bus.

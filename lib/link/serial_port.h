@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 
 namespace tq {
 
@@ -53,26 +55,47 @@ class SerialPort {
   virtual std::int32_t write(std::span<const std::uint8_t> src) = 0;
 
   virtual bool close() = 0;
+
+  // The system's code (errno; GetLastError() or the Winsock code on Windows)
+  // of the last call on this port that failed, or 0 when the port has none
+  // to give.
+  virtual int system_error() const { return 0; }
 };
 
 enum class OpenError : std::uint8_t { none, in_use, failed };
 
-// The operating system as the link sees it: ports by number, and time.
+// The operating system as the link sees it: ports by name, and time.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Opens port 0 to 19 for exclusive use; null with the reason on failure.
-  // The platform owns the port object; close() hands it back.
-  virtual SerialPort* open_port(int port_number, OpenError& error) = 0;
+  // The name port number n (0 to 19) opens: COM<n+1> on Windows, /dev/ttyS<n>
+  // elsewhere, unless the environment names another device for it.
+  virtual std::string port_name(int port_number) = 0;
+
+  // Opens the named port for exclusive use and hands it over; null with the
+  // reason on failure, and the system's own error where the system keeps it.
+  // `open` lists the ports this program holds, so that an opener can refuse
+  // a device one of them reaches under another name.
+  virtual std::unique_ptr<SerialPort> open_port(const std::string& name,
+                                                std::span<const SerialPort* const> open,
+                                                OpenError& error) = 0;
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual std::uint32_t now_ms() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;
 
-  // Clears the system's last error (errno, and GetLastError() on Windows), so
-  // that a failure with no system error behind it does not seem to have one.
+  // The system's last error (errno, and GetLastError() on Windows): cleared,
+  // so that a failure with no system error behind it does not seem to have
+  // one; or set to a port's code, for the caller to read after the call.
   virtual void clear_system_error() { errno = 0; }
+  virtual void set_system_error(int code) { errno = code; }
+  // The system's code for "in use", for a port this program holds already,
+  // and for "timed out", for a transfer the port gave up on.
+  virtual int in_use_error() { return EBUSY; }
+  virtual int timed_out_error() { return ETIMEDOUT; }
+  // The system's words for one of its codes, for the line trace.
+  virtual std::string system_error_text(int code);
 };
 
 // The platform in use: the system's own unless a test installed another.
@@ -82,5 +105,9 @@ void use_platform(Platform* replacement);
 
 // The system's own platform (POSIX serial ports and CLOCK_MONOTONIC).
 Platform& system_platform();
+
+// A port that forwards every call to another it does not own: for a test's
+// fake port in a slot that owns what it holds.
+std::unique_ptr<SerialPort> borrow_port(SerialPort& port);
 
 }  // namespace tq

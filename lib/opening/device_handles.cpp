@@ -2,13 +2,16 @@
 #include "device_handles.h"
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "exchange.h"
 #include "line_trace.h"
-#include "port_table.h"
+#include "device_table.h"
 #include "session.h"
-#include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tq {
 namespace {
@@ -58,41 +61,24 @@ std::int16_t probe_reader(Session& session, std::uint16_t& identity) {
   return TQ_OK;
 }
 
-std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, std::int32_t baud) {
-  Session session(handle_of(port_number));
-  LinkState& state = session.state();
-  state.link_mode = profile.mode;  // holds even when the opening fails
-  update_trace_setting(state);
-  if (!is_port_number(port_number)) return TQ_ERR_PARAM;
-
-  OpenError error = OpenError::none;
-  SerialPort* port = platform().open_port(port_number, error);
-  if (port == nullptr) {
-    // Traced before returning; the system's reason stays where it is
-    // (errno, GetLastError) for the caller.
-    const std::int32_t result = error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
-    trace_note(session, "!!", "port %d could not be opened (%d)", port_number, result);
-    return result;
-  }
-  trace_note(session, "->", "port %d open, %s at %d baud", port_number,
-             profile.mode == kLinkRs232 ? "RS-232" : "RS-485", supported_baud(baud));
-
-  port->set_buffer_sizes(profile.buffer_size, profile.buffer_size);
-  port->set_timeouts(profile.timeouts);
+// Sets up the port in the session's slot as the profile says and greets the
+// reader; on any failure the slot is emptied and the port closed.
+std::int32_t set_up_and_greet(Session& session, const LinkProfile& profile, std::int32_t baud) {
+  DeviceSlot& slot = *session.devices().slot(session.dev());
+  SerialPort& port = session.port();
+  const auto give_back = [&](std::int32_t failure) {
+    port.close();
+    slot = DeviceSlot{};
+    return failure;
+  };
+  port.set_buffer_sizes(profile.buffer_size, profile.buffer_size);
+  port.set_timeouts(profile.timeouts);
   LineSettings settings;
-  if (!port->read_settings(settings)) {
-    port->close();
-    return TQ_ERR_GET_SETTINGS;
-  }
+  if (!port.read_settings(settings)) return give_back(TQ_ERR_GET_SETTINGS);
   settings.baud = supported_baud(baud);
   settings.parity = profile.parity;
-  if (!port->apply_settings(settings)) {
-    port->close();
-    return TQ_ERR_SET_SETTINGS;
-  }
+  if (!port.apply_settings(settings)) return give_back(TQ_ERR_SET_SETTINGS);
 
-  auto& slot = state.port_table[static_cast<std::size_t>(port_number)];
-  slot = port;
   const std::int16_t handshake =
       profile.mode == kLinkRs232 ? config(session, 0, 0) : reset(session, 1);
   std::uint16_t identity = 0;
@@ -100,14 +86,76 @@ std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, s
                                : probe_reader(session, identity) != TQ_OK ? TQ_ERR_NO_READER
                                                                           : TQ_OK;
   if (failure != TQ_OK) {
-    slot = nullptr;
-    port->close();
+    give_back(failure);
     // The port itself opened: no system error stands behind this failure,
     // and none may seem to (a caller reads errno or GetLastError() after -32).
+    session.forget_port_failure();
     platform().clear_system_error();
     return failure;
   }
   return session.dev();
+}
+
+// Opens the named port into the session's slot, which is empty. The
+// system's reason for a failure stays where the system keeps it (errno,
+// GetLastError) for the caller.
+std::int32_t open_port_named(Session& session, const std::string& name,
+                             const LinkProfile& profile, std::int32_t baud,
+                             std::optional<LinkRoute> own_route = std::nullopt) {
+  Platform& system = platform();
+  DeviceTable& devices = session.devices();
+  OpenError error = OpenError::failed;
+  std::unique_ptr<SerialPort> port;
+  if (devices.holds_name(name)) {
+    error = OpenError::in_use;
+    system.set_system_error(system.in_use_error());
+  } else {
+    const std::vector<const SerialPort*> open = devices.open_ports();
+    port = system.open_port(name, open, error);
+  }
+  if (port == nullptr) {
+    const std::int32_t result = error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
+    trace_note(session, "!!", "%s could not be opened (%d)", name.c_str(), result);
+    return result;
+  }
+  trace_note(session, "->", "%s open, %s at %d baud", name.c_str(),
+             profile.mode == kLinkRs232 ? "RS-232" : "RS-485", supported_baud(baud));
+  DeviceSlot& slot = *devices.slot(session.dev());
+  slot.port = std::move(port);
+  slot.name = name;
+  slot.own_route = own_route;
+  return set_up_and_greet(session, profile, baud);
+}
+
+std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, std::int32_t baud) {
+  Session session(handle_of(port_number));
+  LinkState& state = session.state();
+  state.link_mode = profile.mode;  // holds even when the opening fails
+  update_trace_setting(state);
+  if (!is_port_number(port_number)) return TQ_ERR_PARAM;
+  if (session.has_port()) {
+    // Taken under this handle already, by an opening by number or by name.
+    trace_note(session, "!!", "port %d is open already (%d)", port_number, TQ_ERR_IN_USE);
+    platform().set_system_error(platform().in_use_error());
+    return TQ_ERR_IN_USE;
+  }
+  return open_port_named(session, platform().port_name(port_number), profile, baud);
+}
+
+std::int32_t open_reader_named(const LinkProfile& profile, const char* name, std::int32_t baud,
+                               std::uint8_t station) {
+  if (name == nullptr || *name == '\0') return TQ_ERR_PARAM;
+  Session session;
+  update_trace_setting(session.state());
+  const std::optional<std::int32_t> dev = session.devices().free_handle();
+  if (!dev) {
+    // Every handle is taken: nothing can be opened until one is closed.
+    trace_note(session, "!!", "%s: every device handle is in use (%d)", name, TQ_ERR_IN_USE);
+    platform().set_system_error(platform().in_use_error());
+    return TQ_ERR_IN_USE;
+  }
+  session.use_device(*dev);
+  return open_port_named(session, name, profile, baud, LinkRoute{profile.mode, station});
 }
 
 }  // namespace
@@ -133,10 +181,10 @@ TQ_API int32_t TQ_CALL tq_init_485(int16_t port, int32_t baud) {
 TQ_API int16_t TQ_CALL tq_exit(int32_t dev) {
   Session session(dev);
   if (!session.has_port()) return TQ_ERR_CLOSE;
-  SerialPort& port = session.port();
-  session.state().port_table[static_cast<std::size_t>(dev - kFirstHandle)] = nullptr;
   // The reader is not told; only the port is given back.
-  return port.close() ? TQ_OK : TQ_ERR_CLOSE;
+  const bool closed = session.port().close();
+  *session.devices().slot(dev) = DeviceSlot{};
+  return closed ? TQ_OK : TQ_ERR_CLOSE;
 }
 
 TQ_API int16_t TQ_CALL tq_set_addr(uint8_t addr) {
@@ -152,6 +200,14 @@ TQ_API int16_t TQ_CALL tq_config(int32_t dev, uint8_t b0, uint8_t b1) {
 TQ_API int16_t TQ_CALL tq_reset(int32_t dev, uint16_t value) {
   Session session(dev);
   return reset(session, value);
+}
+
+TQ_API int32_t TQ_CALL tqx_open(const char* name, int32_t baud) {
+  return open_reader_named(kRs232, name, baud, 0);
+}
+
+TQ_API int32_t TQ_CALL tqx_open_485(const char* name, int32_t baud, uint8_t address) {
+  return open_reader_named(kRs485, name, baud, address);
 }
 
 TQ_API int32_t TQ_CALL add_s(int32_t x) {

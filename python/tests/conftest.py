@@ -35,7 +35,7 @@ def reader(sim: Simulator) -> Iterator[Reader]:
 
 def open_sector(reader: Reader, sector: int, key: bytes = TRANSPORT_KEY) -> Card:
     """Find the card (waking it if halted) and authenticate a sector with key A."""
-    card = reader.card(all=True)
+    card = reader.card(wake=True)
     reader.load_key(sector, key)
     reader.authenticate(sector)
     return card

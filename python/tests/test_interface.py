@@ -9,8 +9,8 @@ import sys
 import pytest
 from conftest import REPO
 
-from tqreader import _library, _status
-from tqreader._prototypes import PROTOTYPES, WritableText
+from tqreader import ReaderStatus, _library, _reader_status
+from tqreader._prototypes import EXTENSIONS, PROTOTYPES, WritableText
 
 # How each C type of the header must be declared for ctypes. ctypes has no
 # const: a const uint8_t* is a plain byte pointer, but a char* that the
@@ -33,8 +33,8 @@ POINTERS = {
 PARAMETER = re.compile(r"^(const\s+)?(\w+)\s*(\*?)\s*\w+$")
 
 
-def header_prototypes():
-    text = (REPO / "include" / "tqreader.h").read_text()
+def header_prototypes(header="tqreader.h"):
+    text = (REPO / "include" / header).read_text()
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
     text = re.sub(r"//[^\n]*", " ", text)
     found = {}
@@ -59,19 +59,77 @@ def test_every_header_prototype_has_its_ctypes_declaration():
         assert (function.restype, list(function.argtypes)) == (restype, argtypes), name
 
 
+def test_every_extension_prototype_has_its_ctypes_declaration():
+    header = header_prototypes("tqreader_ext.h")
+    assert {"tqx_open", "tqx_open_485"} <= set(header)
+    assert sorted(EXTENSIONS) == sorted(header)
+    for name, (restype, argtypes) in header.items():
+        function = getattr(_library.lib, name)
+        assert (function.restype, list(function.argtypes)) == (restype, argtypes), name
+
+
+class StdcallLibrary(ctypes.CDLL):
+    """Stands in for ctypes.WinDLL, which exists only on Windows."""
+
+
+@pytest.mark.parametrize(
+    "platform, pointer_size, convention",
+    [
+        ("win32", 4, "stdcall"),  # 32-bit x86 Windows: every export is __stdcall
+        ("win32", 8, "C"),
+        ("linux", 4, "C"),
+        ("linux", 8, "C"),
+        ("darwin", 8, "C"),
+    ],
+)
+def test_the_library_is_called_with_the_platforms_convention(
+    monkeypatch, platform, pointer_size, convention
+):
+    monkeypatch.setattr(ctypes, "WinDLL", StdcallLibrary, raising=False)
+    chosen = _library.loader(platform, pointer_size)
+    assert chosen is (StdcallLibrary if convention == "stdcall" else ctypes.CDLL)
+
+
+def camel_to_upper(name):
+    return re.sub(r"(?<!^)([A-Z])", r"_\1", name).upper()
+
+
+def test_reader_statuses_are_the_simulated_readers():
+    source = (REPO / "sim" / "cards" / "status_bytes.h").read_text()
+    found = {
+        camel_to_upper(name): int(value, 16)
+        for name, value in re.findall(r"k(\w+) = 0x([0-9A-F]+);", source)
+    }
+    found.pop("OK")
+    assert {status.name: int(status) for status in ReaderStatus} == found
+
+
+def test_likely_causes_are_the_ones_tqtool_prints():
+    source = (REPO / "tools" / "messages" / "likely_cause.cpp").read_text()
+    statuses = {name: int(value) for name, value in re.findall(r"(k\w+) = (\d+);", source)}
+    calls = dict(re.findall(r'CallFamily\{"(\w+)", Family::(\w+)\}', source))
+    causes = re.findall(
+        r"Cause\{Family::(\w+), (k\w+),\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)\}", source
+    )
+    assert len(causes) >= 18 and len(calls) >= 26
+    seen = set()
+    for family, status, text in causes:
+        if family == "kAny":
+            members = ["tq_no_such_call"] + list(calls)
+        else:
+            members = [call for call, called in calls.items() if called == family]
+        for call in members:
+            if (call, statuses[status]) not in seen:
+                seen.add((call, statuses[status]))
+                assert _reader_status.likely_cause(call, statuses[status]) == c_strings(text)
+    for call in list(calls) + ["tq_no_such_call"]:
+        for status in range(1, 256):
+            if (call, status) not in seen:
+                assert _reader_status.likely_cause(call, status) is None, (call, status)
+
+
 def c_strings(literals: str) -> str:
     return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
-
-
-def test_status_table_is_the_one_tqtool_prints_from():
-    header = (REPO / "include" / "tqreader.h").read_text().replace("\\\n", " ")
-    codes = {n: int(v) for n, v in re.findall(r"#define\s+(TQ_\w+)\s+\(?(-?\d+)\)?", header)}
-    source = (REPO / "link" / "status_table.cpp").read_text()
-    entries = re.findall(r"TQ_STATUS\((\w+),\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)\)", source)
-    table = {codes[name]: (name, c_strings(meaning)) for name, meaning in entries}
-    assert table == _status.STATUS_TABLE
-    returned = set(re.findall(r'return "((?:[^"\\]|\\.)*)";', source))
-    assert set(_status.READER_STATUS) | set(_status.UNKNOWN_STATUS) <= returned
 
 
 def test_licence_is_the_repository_licence():

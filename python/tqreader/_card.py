@@ -3,12 +3,13 @@
 from __future__ import annotations
 
 import ctypes
+import warnings
 from dataclasses import dataclass
-from typing import Sequence
+from typing import Any, Dict, Optional, Sequence
 
 from . import _args as a
 from ._base import ReaderBase
-from .errors import refuse
+from .errors import refuse, wrong_type
 
 BLOCK_SIZE = 16
 UNIT_SIZE = 64
@@ -39,28 +40,47 @@ class Card:
         serial: the serial number as the library and the combined operations
             use it: the card's last four serial bytes, the first one received
             least significant (``0x44332211`` for the bytes 11 22 33 44).
-        type: the card type word answered to the request (4: Mifare Classic
-            1K, 2: Mifare Classic 4K).
+        card_type: the card type word answered to the request (4: Mifare
+            Classic 1K, 2: Mifare Classic 4K).
         uid: every serial byte in the order the reader sent them (4, or 7 for
             a double-size serial number).
     """
 
     serial: int
-    type: int
+    card_type: int
     uid: bytes
 
     def __repr__(self) -> str:
         uid = self.uid.hex().upper()
-        return f"Card(serial=0x{self.serial:08X}, type=0x{self.type:04X}, uid={uid})"
+        return f"Card(serial=0x{self.serial:08X}, card_type=0x{self.card_type:04X}, uid={uid})"
+
+    @property
+    def type(self) -> int:
+        """Deprecated name of :attr:`card_type`."""
+        warnings.warn("Card.type is deprecated: use Card.card_type", DeprecationWarning, 2)
+        return self.card_type
 
     @property
     def type_name(self) -> str:
         """The card type as a name, e.g. ``"Mifare Classic 1K"``."""
-        return CARD_TYPE_NAMES.get(self.type, "unknown card type")
+        return CARD_TYPE_NAMES.get(self.card_type, "unknown card type")
 
 
 def _sector(function: str, sector: int) -> int:
     return a.integer(function, "sector", sector, 0, LAST_SECTOR)
+
+
+def _wake(function: str, wake: bool, old: Dict[str, Any]) -> bool:
+    """``wake``, or the deprecated keyword ``all`` that it replaces."""
+    if old:
+        unknown = set(old) - {"all"}
+        if unknown:
+            raise TypeError(f"{function}() got an unexpected keyword argument {unknown.pop()!r}")
+        warnings.warn(
+            f"{function}(all=...) is deprecated: use {function}(wake=...)", DeprecationWarning, 3
+        )
+        wake = old["all"]
+    return a.switch(function, "wake", wake)
 
 
 class CardFunctions(ReaderBase):
@@ -68,18 +88,23 @@ class CardFunctions(ReaderBase):
 
     # -- activation ---------------------------------------------------------
 
-    def request(self, all: bool = False) -> int:
+    _card_type: Optional[int] = None
+
+    def request(self, wake: bool = False, **deprecated: Any) -> int:
         """Ask the cards in the field for their type; return the type word.
 
         Args:
-            all: also wake cards that were halted.
+            wake: also wake cards that were halted (``all`` before, which is
+                still taken with a DeprecationWarning).
 
         Raises:
-            ReaderStatusError: no card answered (the library reports every
-                reader status of a request as 1).
+            ReaderStatusError: no card answered, status ``ReaderStatus.NO_CARD``
+                (the library reports every reader status of a request as 1).
         """
+        wake = _wake("request", wake, deprecated)
         card_type = ctypes.c_uint16(0)
-        self._call("tq_request", REQUEST_ALL if all else 0, ctypes.byref(card_type))
+        self._call("tq_request", REQUEST_ALL if wake else 0, ctypes.byref(card_type))
+        self._card_type = card_type.value
         return card_type.value
 
     def anticollision(self, level: int = 1, known_bits: int = 0, serial: int = 0) -> int:
@@ -105,21 +130,22 @@ class CardFunctions(ReaderBase):
         return answer[0]
 
     def halt(self) -> None:
-        """Halt the selected card: it answers again only to ``card(all=True)``."""
+        """Halt the selected card: it answers again only to ``card(wake=True)``."""
         self._call("tq_halt")
 
-    def card(self, all: bool = False) -> Card:
+    def card(self, wake: bool = False, **deprecated: Any) -> Card:
         """Find a card in the field and select it (request, anticollision, select).
 
         A double-size serial number is completed at the second cascade level.
 
         Args:
-            all: also wake a card that was halted.
+            wake: also wake a card that was halted (``all`` before, which is
+                still taken with a DeprecationWarning).
 
         Raises:
-            ReaderStatusError: no card answered.
+            ReaderStatusError: no card answered, status ``ReaderStatus.NO_CARD``.
         """
-        card_type = self.request(all)
+        card_type = self.request(_wake("card", wake, deprecated))
         first = self.anticollision(1)
         uid = first.to_bytes(4, "little")
         serial = first
@@ -127,7 +153,7 @@ class CardFunctions(ReaderBase):
             serial = self.anticollision(2)
             self.select(serial, 2)
             uid = uid[1:] + serial.to_bytes(4, "little")  # drop the cascade tag
-        return Card(serial=serial, type=card_type, uid=uid)
+        return Card(serial=serial, card_type=card_type, uid=uid)
 
     # -- keys ---------------------------------------------------------------
 
@@ -148,8 +174,9 @@ class CardFunctions(ReaderBase):
         """Authenticate a sector of the selected card with the key loaded for it.
 
         Raises:
-            ReaderStatusError: the card refused the key (the simulated reader
-                answers 4); the card must then be found again with ``card()``.
+            ReaderStatusError: the card refused the key (status
+                ``ReaderStatus.AUTH_FAILED``); the card must then be found
+                again with ``card()``.
         """
         mode = a.key_mode("authenticate", key_type)
         self._call("tq_authentication", mode, a.byte("authenticate", "sector", sector))
@@ -219,6 +246,8 @@ class CardFunctions(ReaderBase):
         sector = _sector(function, sector)
         key_a = a.data(function, "key_a", key_a, KEY_SIZE)
         key_b = a.data(function, "key_b", key_b, KEY_SIZE)
+        if isinstance(access, (str, bytes)) or not isinstance(access, Sequence):
+            raise wrong_type(function, "access", "a sequence of four ints", access)
         codes = tuple(access)
         if len(codes) != 4:
             raise refuse(function, f"access takes four codes, not {len(codes)}")

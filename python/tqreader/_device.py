@@ -9,11 +9,15 @@ from typing import Optional
 from . import _args as a
 from ._base import ReaderBase
 from ._clock import CLOCK_SIZE, clock_bytes, clock_datetime
-from .errors import refuse
+from .errors import refuse, wrong_type
 
 BEEP_UNIT_MS = 10
 # tq_get_status copies as many bytes as the reader sends, at most one frame's data.
 STATUS_ROOM = 252
+# What the display takes: hex digits, each followed by at most one point that
+# lights it (a second point puts it out again), at most 16 characters.
+DISPLAY_CHARACTERS = frozenset("0123456789ABCDEFabcdef.")
+DISPLAY_LONGEST = 16
 
 
 class DeviceFunctions(ReaderBase):
@@ -30,6 +34,7 @@ class DeviceFunctions(ReaderBase):
             count: 1 or more; address + count may reach 8191 (absolute).
         """
         f = "eeprom_read"
+        absolute = a.switch(f, "absolute", absolute)
         address = a.integer(f, "address", address, a.INT16_MIN, a.INT16_MAX)
         count = a.integer(f, "count", count, 1, a.INT16_MAX)
         data = a.out_buffer(count)
@@ -43,6 +48,7 @@ class DeviceFunctions(ReaderBase):
         fails, the ones before it stay written.
         """
         f = "eeprom_write"
+        absolute = a.switch(f, "absolute", absolute)
         address = a.integer(f, "address", address, a.INT16_MIN, a.INT16_MAX)
         data = a.data(f, "data", data, low=1, high=a.INT16_MAX)
         name = "swr_alleeprom" if absolute else "tq_swr_eeprom"
@@ -79,20 +85,33 @@ class DeviceFunctions(ReaderBase):
         self._call("tq_beep", -(-ms // BEEP_UNIT_MS))
 
     def light(self, on: bool) -> None:
-        """Switch the reader's light on or off."""
-        self._call("tq_light", 1 if on else 0)
+        """Switch the reader's light on (True) or off (False); nothing else is taken."""
+        self._call("tq_light", 1 if a.switch("light", "on", on) else 0)
 
     def display(self, text: str) -> None:
         """Show up to eight hex digits with decimal points, right-aligned ("12.34").
 
         Raises:
-            TqError: -49 for a character other than 0-9, A-F (either case)
-                and ".", a leading ".", or more than 16 characters.
+            ParameterError: a character other than 0-9, A-F (either case) and
+                ".", a leading ".", or more than 16 characters; nothing is sent.
         """
         if not isinstance(text, str):
-            raise TypeError(f"display: text must be a str, not {type(text).__name__}")
-        if "\0" in text or not text.isascii():
-            raise refuse("display", f"text holds a character the display cannot show: {text!r}")
+            raise wrong_type("display", "text", "a str", text)
+        wrong = sorted(set(text) - DISPLAY_CHARACTERS)
+        if wrong:
+            raise refuse(
+                "display",
+                f"text holds {''.join(wrong)!r}, which the display cannot show"
+                " (it shows 0-9, A-F and points)",
+            )
+        if text.startswith("."):
+            raise refuse(
+                "display", f"a point lights the digit before it, and {text!r} starts with one"
+            )
+        if len(text) > DISPLAY_LONGEST:
+            raise refuse(
+                "display", f"text must be at most {DISPLAY_LONGEST} characters, not {len(text)}"
+            )
         # The library upper-cases the text in place: it gets a copy.
         self._call("tq_disp_str", ctypes.create_string_buffer(text.encode("ascii")))
 
@@ -129,9 +148,13 @@ class DeviceFunctions(ReaderBase):
     def set_clock(self, when: Optional[datetime.datetime] = None) -> None:
         """Set the reader's clock to ``when`` (default: now, local time).
 
-        The weekday is computed; the years 2000 to 2099 can be held.
+        ``when`` is a :class:`datetime.datetime`, whose own wall-clock fields
+        are set (a time zone is not converted). The weekday is computed; the
+        years 2000 to 2099 can be held.
         """
         when = datetime.datetime.now() if when is None else when
+        if not isinstance(when, datetime.datetime):
+            raise wrong_type("set_clock", "when", "a datetime.datetime", when)
         try:
             raw = clock_bytes(when)
         except ValueError as error:

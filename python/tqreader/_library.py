@@ -17,9 +17,9 @@ import ctypes.util
 import os
 import sys
 from pathlib import Path
-from typing import List, Optional, Tuple
+from typing import List, Optional, Tuple, Type
 
-from ._prototypes import PROTOTYPES, declare
+from ._prototypes import EXTENSIONS, PROTOTYPES, declare
 
 ENV_VAR = "TQREADER_LIBRARY"
 _WINDOWS = sys.platform == "win32"
@@ -32,9 +32,26 @@ else:
     _FILE_NAMES = ("libtqreader.so", "libtqreader.so.0")
 
 
+def loader(
+    platform: Optional[str] = None, pointer_size: Optional[int] = None
+) -> Type[ctypes.CDLL]:
+    """The ctypes class that calls the library with its calling convention.
+
+    On 32-bit x86 Windows every export is ``__stdcall`` (``WINAPI``), which
+    ``ctypes.WinDLL`` calls; everywhere else there is one C convention, which
+    ``ctypes.CDLL`` calls. A stdcall function called as cdecl leaves its
+    arguments on the stack and corrupts the caller's frame.
+    """
+    platform = sys.platform if platform is None else platform
+    pointer_size = ctypes.sizeof(ctypes.c_void_p) if pointer_size is None else pointer_size
+    if platform == "win32" and pointer_size == 4:
+        return ctypes.WinDLL  # type: ignore[attr-defined,no-any-return]
+    return ctypes.CDLL
+
+
 def _open(path: str) -> ctypes.CDLL:
-    # use_errno/use_last_error keep the system's reason for a failed opening.
-    return ctypes.CDLL(path, use_errno=True, use_last_error=_WINDOWS)
+    # use_errno/use_last_error keep the system's reason for a failed call.
+    return loader()(path, use_errno=True, use_last_error=_WINDOWS)
 
 
 def _not_found(tried: List[str]) -> ImportError:
@@ -109,8 +126,8 @@ def load() -> Tuple[ctypes.CDLL, Optional[str]]:
         declare(library)
     except AttributeError as error:
         raise ImportError(
-            f"tqreader: {path} does not export every function of tqreader.h"
-            f" ({len(PROTOTYPES)} expected): {error}"
+            f"tqreader: {path} does not export every function of tqreader.h and"
+            f" tqreader_ext.h ({len(PROTOTYPES) + len(EXTENSIONS)} expected): {error}"
         ) from error
     return library, path
 

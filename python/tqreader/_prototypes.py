@@ -1,8 +1,10 @@
 """The C interface of libtqreader as ctypes declarations.
 
-One row per exported function, in the order of ``include/tqreader.h``: the
-result type and the argument types. A test parses the header and compares
-every prototype with these rows, so the two cannot drift apart.
+One row per exported function, in the order of ``include/tqreader.h`` (the 85
+of the classic interface) and ``include/tqreader_ext.h`` (the ``tqx_``
+extensions): the result type and the argument types. A test parses the
+headers and compares every prototype with these rows, so they cannot drift
+apart.
 """
 
 from __future__ import annotations
@@ -146,9 +148,16 @@ PROTOTYPES: Dict[str, Prototype] = {
 }
 
 
+EXTENSIONS: Dict[str, Prototype] = {
+    # Opening by a device path or URL instead of a port number.
+    "tqx_open": (i32, (text_in, i32)),
+    "tqx_open_485": (i32, (text_in, i32, u8)),
+}
+
+
 def declare(library: ctypes.CDLL) -> None:
     """Set ``restype`` and ``argtypes`` of every exported function."""
-    for name, (restype, argtypes) in PROTOTYPES.items():
+    for name, (restype, argtypes) in {**PROTOTYPES, **EXTENSIONS}.items():
         function = getattr(library, name)
         function.restype = restype
         function.argtypes = list(argtypes)

@@ -1,8 +1,9 @@
 """Names and meanings of the library's status codes.
 
-The same table as the one tqtool prints from (lib/link/status_table.cpp in the
-C++ sources, which the shared library does not export). A test reads that
-file and the header's constants and compares them with this copy.
+A copy of the list the C++ sources keep (lib/link/status_list.h, which the
+shared library does not export) and tqtool prints from. A test
+(tests/test_status_list.py) holds this copy, the header's constants and
+their comments against that list, word for word.
 """
 
 from __future__ import annotations
@@ -29,7 +30,7 @@ STATUS_TABLE: Dict[int, Tuple[str, str]] = {
     -33: ("TQ_ERR_GET_SETTINGS", "reading the port's line settings failed"),
     -34: ("TQ_ERR_SET_SETTINGS", "applying the port's line settings or parity failed"),
     -35: ("TQ_ERR_CLOSE", "closing the port failed"),
-    -36: ("TQ_ERR_IN_USE", "the port is in use"),
+    -36: ("TQ_ERR_IN_USE", "access to the port was refused: the port is in use"),
     -48: (
         "TQ_ERR_PARAM",
         "a parameter is out of range, or a hex or clock text is malformed",

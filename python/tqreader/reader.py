@@ -3,35 +3,36 @@
 from __future__ import annotations
 
 import os
+import re
+import sys
 import threading
 import warnings
 from types import TracebackType
-from typing import Optional, Set, Type, Union
+from typing import Any, Optional, Type, Union
 
 from . import _args as a
-from ._card import CardFunctions
+from ._base import call_library
 from ._cpu import CpuFunctions
 from ._device import DeviceFunctions
-from ._library import clear_errno, get_errno, lib
+from ._presence import PresenceFunctions
 from ._values import ValueFunctions
-from .errors import TqError, error_for, refuse
+from .errors import TqError, refuse, wrong_type
 
 PORT_COUNT = 20  # port numbers 0 to 19: COM1 to COM20
+HANDLE_BASE = 80  # device handles are 80 to 99
 BAUD_RATES = (9600, 19200, 28800, 38400, 57600, 115200)
-# Opening failures whose system reason the library leaves in errno.
-_ERRNO_CODES = (-32, -36)
 
-# Opening may point TQ_COM<n> at a device for a moment; the environment and
-# the set of port numbers this process holds change only under this lock.
+# Opening a station by port number sets the process-wide station address
+# first; the two calls go together.
 _open_lock = threading.Lock()
-_held_ports: Set[int] = set()
 
 
-class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
+class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
     """A card reader opened on a serial port.
 
-    Open it with :meth:`open` (a port number), :meth:`open_device` (a device
-    path) or :meth:`open_rs485` (a station on an RS-485 bus), and close it
+    Open it with :meth:`open_device` (a device path, port name or URL, over
+    RS-232 or as an RS-485 station), or by port number with :meth:`open` and
+    :meth:`open_rs485`, and close it
     with :meth:`close` or a ``with`` block, which closes the port also when
     the block raises::
 
@@ -41,34 +42,83 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
             reader.authenticate(1)
             print(reader.read_block(4).hex())
 
-    Every failure raises a :class:`~tqreader.errors.TqError`; a method
-    returns only when the reader did what was asked.
+    Every failure raises a :class:`~tqreader.errors.TqError` (link failures
+    as :class:`OSError`, bad values as :class:`ValueError`), an argument of
+    the wrong type :class:`TypeError`; a method returns only when the reader
+    did what was asked.
 
     Threads: the library serves its calls one at a time behind one lock of
     its own, for every reader of the process, so a Reader may be used from
     several threads without a lock in Python; each call waits its turn.
-    The library's link mode (RS-232 or RS-485) and RS-485 station address
-    are process-wide: the last opening decides them for every open reader.
+    A reader opened with :meth:`open_device` keeps its own link mode (RS-232
+    or RS-485) and station address. For readers opened by port number they
+    are process-wide: the last :meth:`open` or :meth:`open_rs485` decides
+    them for every reader opened that way.
     """
 
     def __init__(
-        self, handle: int, port: int, path: Optional[str] = None, address: Optional[int] = None
+        self, handle: int, name: Optional[str] = None, address: Optional[int] = None
     ) -> None:
         """Wrap a device handle; use the ``open*`` class methods instead."""
         self._handle = handle
-        self._port = port
-        self._path = path
+        self._name = name
         self._address = address
         self._closed = False
+        self._card_type: Optional[int] = None
 
     # -- opening and closing -----------------------------------------------
 
     @classmethod
-    def open(cls, port: int = 0, baud: int = 9600) -> "Reader":
-        """Open the reader on port ``port`` (0 to 19: COM1 to COM20) over RS-232.
+    def open_device(
+        cls,
+        name: Union[str, "os.PathLike[str]", None] = None,
+        baud: int = 9600,
+        *,
+        address: Optional[int] = None,
+        **deprecated: Any,
+    ) -> "Reader":
+        """Open the reader by its name: a device path, a Windows port or a URL.
 
-        On Linux port n is ``/dev/ttyS<n>``, or the device named by the
-        environment variable ``TQ_COM<n+1>`` when it is set.
+        ``name`` is a device path (``/dev/ttyUSB0``, a ``tqsim`` pseudo-terminal),
+        a Windows port name (``COM3``, ``\\\\.\\COM12``) or a URL of a serial
+        device server (``rfc2217://HOST:PORT``, ``socket://HOST:PORT``, PORT 1
+        to 65535). No environment variable is read or set. The reader keeps
+        its own link mode and RS-485 station address, so readers opened this
+        way can be used side by side, over RS-232 and on RS-485 buses.
+
+        Args:
+            name: the device or URL (``path`` before, which is still taken
+                with a DeprecationWarning).
+            baud: as for :meth:`open`.
+            address: open as this RS-485 station (0 to 255) instead of over RS-232.
+
+        Raises:
+            PortInUseError: the port is held by this or another process.
+            LinkError: the port could not be opened (``errno`` holds the
+                system's reason), or the reader did not answer.
+            ParameterError: a malformed URL or name, a baud rate or address
+                out of range; TypeError for a name that is not a str or path.
+        """
+        f = "open_device"
+        if deprecated:
+            name = _renamed_path(name, deprecated)
+        text = _device_name(f, name)
+        baud = _baud(f, baud)
+        encoded = _encoded_name(f, text)
+        if address is None:
+            handle = call_library("tqx_open", encoded, baud)
+        else:
+            address = a.byte(f, "address", address)
+            handle = call_library("tqx_open_485", encoded, baud, address)
+        return cls(handle, text, address)
+
+    @classmethod
+    def open(cls, port: int = 0, baud: int = 9600) -> "Reader":
+        """Open the reader on port number ``port`` (0 to 19: COM1 to COM20) over RS-232.
+
+        On Linux port n is ``/dev/ttyS<n>``, or the device that the
+        environment variable ``TQ_COM<n+1>`` names when the program set it;
+        :meth:`open_device` opens a device by its name instead.
 
         Args:
             port: the port number.
@@ -76,77 +126,26 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
 
         Raises:
             PortInUseError: the port is held by this or another process.
-            LinkError: the port could not be opened, or the reader did not
-                answer; the message gives the system's reason when there is one.
+            LinkError: the port could not be opened (``errno`` holds the
+                system's reason), or the reader did not answer.
         """
-        return cls._open("open", port, baud)
+        port = a.integer("open", "port", port, 0, PORT_COUNT - 1)
+        return cls(call_library("tq_init", port, _baud("open", baud)))
 
     @classmethod
     def open_rs485(cls, port: int, address: int, baud: int = 9600) -> "Reader":
-        """Open the reader as station ``address`` (0 to 255) of an RS-485 bus on ``port``."""
-        a.byte("open_rs485", "address", address)
-        return cls._open("open_rs485", port, baud, address=address)
+        """Open the reader as station ``address`` (0 to 255) of an RS-485 bus on ``port``.
 
-    @classmethod
-    def open_device(
-        cls,
-        path: Union[str, "os.PathLike[str]"],
-        baud: int = 9600,
-        *,
-        address: Optional[int] = None,
-    ) -> "Reader":
-        """Open the reader on a serial device path, such as ``/dev/ttyUSB0``.
-
-        The binding takes a port number that this process does not hold and
-        points its ``TQ_COM<n>`` variable at the path while the port opens.
-
-        Args:
-            path: the device.
-            baud: as for :meth:`open`.
-            address: open as this RS-485 station instead of over RS-232.
+        The library's RS-485 station address and link mode for port numbers
+        are process-wide: the last :meth:`open` or :meth:`open_rs485`
+        decides them for every reader opened by port number.
         """
-        path = os.fspath(path)
-        if not isinstance(path, str) or not path or "\0" in path:
-            raise refuse("open_device", f"not a device path: {path!r}")
-        if address is not None:
-            a.byte("open_device", "address", address)
-        return cls._open("open_device", None, baud, address=address, path=path)
-
-    @classmethod
-    def _open(
-        cls,
-        function: str,
-        port: Optional[int],
-        baud: int,
-        address: Optional[int] = None,
-        path: Optional[str] = None,
-    ) -> "Reader":
-        if baud not in BAUD_RATES:
-            raise refuse(function, f"baud must be one of {BAUD_RATES}, not {baud!r}")
-        name = "tq_init" if address is None else "tq_init_485"
+        f = "open_rs485"
+        port = a.integer(f, "port", port, 0, PORT_COUNT - 1)
+        address, baud = a.byte(f, "address", address), _baud(f, baud)
         with _open_lock:
-            if port is None:
-                port = _free_port(function)
-            else:
-                port = a.integer(function, "port", port, 0, PORT_COUNT - 1)
-            variable = f"TQ_COM{port + 1}"
-            saved = os.environ.get(variable)
-            try:
-                if path is not None:
-                    os.environ[variable] = path
-                if address is not None:
-                    lib.tq_set_addr(address)
-                clear_errno()
-                handle = getattr(lib, name)(port, baud)
-                system_error = get_errno()
-            finally:
-                if path is not None:
-                    _restore(variable, saved)
-            if handle < 0:
-                reason = system_error if handle in _ERRNO_CODES else None
-                raise error_for(handle, name, reason)
-            _held_ports.add(port)
-        return cls(handle, port, path, address)
+            call_library("tq_set_addr", address)
+            return cls(call_library("tq_init_485", port, baud), address=address)
 
     def close(self) -> None:
         """Close the port. Closing a closed reader does nothing.
@@ -158,11 +157,7 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
         if self._closed:
             return
         self._closed = True
-        with _open_lock:
-            _held_ports.discard(self._port)
-        result = lib.tq_exit(self._handle)
-        if result != 0:
-            raise error_for(result, "tq_exit")
+        call_library("tq_exit", self._handle)
 
     def __enter__(self) -> "Reader":
         return self
@@ -190,7 +185,7 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
             pass
 
     def __repr__(self) -> str:
-        where = self._path if self._path is not None else f"port {self._port}"
+        where = self._name if self._name is not None else f"port {self.port}"
         link = "RS-232" if self._address is None else f"RS-485 station {self._address}"
         state = "closed" if self._closed else f"handle {self._handle}"
         return f"<tqreader.Reader {where}, {link}, {state}>"
@@ -199,18 +194,23 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
 
     @property
     def handle(self) -> int:
-        """The library's device handle (port number + 80)."""
+        """The library's device handle, 80 to 99."""
         return self._handle
 
     @property
     def port(self) -> int:
-        """The port number, 0 to 19."""
-        return self._port
+        """The port number behind the handle, 0 to 19 (handle - 80)."""
+        return self._handle - HANDLE_BASE
+
+    @property
+    def name(self) -> Optional[str]:
+        """The device path or URL given to :meth:`open_device`, or None."""
+        return self._name
 
     @property
     def path(self) -> Optional[str]:
-        """The device path given to :meth:`open_device`, or None."""
-        return self._path
+        """The name given to :meth:`open_device`, or None (the older name of :attr:`name`)."""
+        return self._name
 
     @property
     def address(self) -> Optional[int]:
@@ -234,15 +234,59 @@ class Reader(CardFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
         self._call("tq_reset", a.integer("reset", "value", value, 0, a.UINT16_MAX))
 
 
-def _free_port(function: str) -> int:
-    for port in range(PORT_COUNT):
-        if port not in _held_ports:
-            return port
-    raise error_for(-36, function)
+def _baud(function: str, baud: int) -> int:
+    baud = a.integer(function, "baud", baud, 0, a.INT32_MAX)
+    if baud not in BAUD_RATES:
+        raise refuse(function, f"baud must be one of {BAUD_RATES}, not {baud}")
+    return baud
 
 
-def _restore(variable: str, saved: Optional[str]) -> None:
-    if saved is None:
-        os.environ.pop(variable, None)
-    else:
-        os.environ[variable] = saved
+# The URLs of serial device servers, as the library reads them: HOST is a
+# name, an IPv4 address or an IPv6 address in brackets, PORT 1 to 65535.
+_URL_SCHEME = re.compile(r"(?i)(rfc2217|socket)://")
+_URL = re.compile(r"(?i)(?:rfc2217|socket)://(?:\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9._-]+):([0-9]{1,5})")
+
+
+def _renamed_path(name: Any, deprecated: Any) -> Any:
+    """``name``, or the deprecated keyword ``path`` that it replaces."""
+    unknown = set(deprecated) - {"path"}
+    if unknown:
+        raise TypeError(f"open_device() got an unexpected keyword argument {unknown.pop()!r}")
+    if name is not None:
+        raise TypeError("open_device() takes name or path, not both")
+    warnings.warn(
+        "open_device(path=...) is deprecated: use open_device(name=...)", DeprecationWarning, 3
+    )
+    return deprecated["path"]
+
+
+def _encoded_name(function: str, text: str) -> bytes:
+    """The name as the library's ``const char*`` takes it.
+
+    On Windows the library opens the port with ``CreateFileA``, which reads
+    the name in the ANSI code page; elsewhere a name is the file system's bytes.
+    """
+    if sys.platform != "win32":
+        return os.fsencode(text)
+    try:
+        return text.encode("mbcs", "strict")
+    except UnicodeEncodeError:
+        raise refuse(function, f"{text!r} cannot be written in the ANSI code page") from None
+
+
+def _device_name(function: str, name: Any) -> str:
+    """A device path or URL as text, checked as far as the binding can."""
+    if not isinstance(name, (str, os.PathLike)):
+        raise wrong_type(function, "name", "a str or a path", name)
+    text = os.fspath(name)
+    if not isinstance(text, str):
+        raise wrong_type(function, "name", "a str or a path of str", text)
+    if not text or "\0" in text:
+        raise refuse(function, f"not a device name: {text!r}")
+    if _URL_SCHEME.match(text):
+        url = _URL.fullmatch(text)
+        if url is None:
+            raise refuse(function, f"{text!r} is not a URL of the form SCHEME://HOST:PORT")
+        if not 1 <= int(url.group(1)) <= 65535:
+            raise refuse(function, f"the TCP port of {text!r} must be 1 to 65535")
+    return text

@@ -108,6 +108,7 @@ unset LD_LIBRARY_PATH
 
 step "header: every function, parameter and buffer size documented"
 /usr/bin/python3 scripts/ci/check_header_docs.py include/tqreader.h
+/usr/bin/python3 scripts/ci/check_header_docs.py include/tqreader_ext.h
 if [ -f "$build/Doxyfile.doc" ]; then
   cmake --build "$build" --target doc >/dev/null
   [ ! -s "$build/doc/warnings.log" ] || fail "Doxygen warnings: $(cat "$build/doc/warnings.log")"
@@ -117,7 +118,7 @@ step "cmake --install into a temporary prefix"
 prefix=$work/prefix
 libdir=$(cache_value CMAKE_INSTALL_LIBDIR)
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expect_files "$prefix" include/tqreader.h "$libdir/libtqreader.so.$version" \
+expect_files "$prefix" include/tqreader.h include/tqreader_ext.h "$libdir/libtqreader.so.$version" \
   "$libdir/pkgconfig/tqreader.pc" "$libdir/cmake/tqreader/tqreaderConfig.cmake" \
   "$libdir/cmake/tqreader/tqreaderConfigVersion.cmake" bin/tqtool bin/tqsim \
   share/man/man1/tqtool.1.gz share/man/man1/tqsim.1.gz \
@@ -145,7 +146,12 @@ for source in "$examples"/*/; do
   cmake --build "$out" >"$work/cmake.log" || fail "building $name: $(cat "$work/cmake.log")"
   expect_library_from "$out/$name" "$prefix"
   echo "   $name:"
-  "$out/$name" | sed 's/^/     /'
+  if [ "$name" = open_by_name ]; then
+    # By the pseudo-terminal's path, with no TQ_COM<n> in its environment.
+    env -u TQ_COM1 "$out/$name" "$TQ_COM1" | sed 's/^/     /'
+  else
+    "$out/$name" | sed 's/^/     /'
+  fi
 done
 # The plain compiler line; -rpath because the prefix is not a system folder.
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$examples/find_card/find_card.c" \
@@ -190,7 +196,7 @@ expect_listed() {
 }
 expect_listed "$runtime" "usr/$libdir/libtqreader.so.$version" "usr/$libdir/libtqreader.so.0" \
   usr/share/doc/libtqreader0/copyright
-expect_listed "$development" usr/include/tqreader.h "usr/$libdir/libtqreader.so" \
+expect_listed "$development" usr/include/tqreader.h usr/include/tqreader_ext.h "usr/$libdir/libtqreader.so" \
   "usr/$libdir/pkgconfig/tqreader.pc" "usr/$libdir/cmake/tqreader/tqreaderConfig.cmake" \
   "usr/$libdir/cmake/tqreader/tqreaderConfigVersion.cmake" \
   usr/share/doc/libtqreader-dev/copyright usr/share/doc/libtqreader-dev/examples/find_card/find_card.c

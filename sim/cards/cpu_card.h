@@ -1,12 +1,13 @@
 // The contact CPU card in the simulated reader's slot: its answer to reset,
-// a small card application, and, for a T=1 card, the block layer the reader
-// carries its information blocks through.
+// the card application behind it (cpu_card_application.h), and, for a T=1
+// card, the block layer the reader carries its information blocks through.
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
+
+#include "cpu_card_application.h"
 
 namespace tq::sim {
 
@@ -19,32 +20,6 @@ inline constexpr std::uint8_t kAtrT0[] = {0x3B, 0x69, 0x00, 0x00, 0x54, 0x51, 0x
 // (T=1), the historical bytes, TCK.
 inline constexpr std::uint8_t kAtrT1[] = {0x3B, 0x88, 0x01, 0x54, 0x51, 0x53,
                                           0x49, 0x4D, 0x2D, 0x54, 0x31, 0x93};
-
-// The application's AID, selected with 00 A4 04 00.
-inline constexpr std::uint8_t kApplicationAid[] = {0xA0, 0x00, 0x00, 0x00, 0x01, 0x54, 0x51};
-// The binary file it holds (file identifier 0001, short identifier 1).
-inline constexpr std::uint16_t kBinaryFileId = 0x0001;
-inline constexpr std::size_t kBinaryFileSize = 256;
-
-class CardApplication {
- public:
-  explicit CardApplication(std::uint32_t seed = 7);
-  // One command APDU in, the response APDU (data and status word) out.
-  std::vector<std::uint8_t> process(std::span<const std::uint8_t> apdu);
-  void reset();
-  std::span<std::uint8_t> binary_file() { return file_; }
-  const std::vector<std::uint8_t>& last_challenge() const { return challenge_; }
-
- private:
-  std::vector<std::uint8_t> select(std::span<const std::uint8_t> apdu);
-  std::vector<std::uint8_t> get_challenge(std::span<const std::uint8_t> apdu);
-  std::vector<std::uint8_t> read_binary(std::span<const std::uint8_t> apdu);
-
-  std::vector<std::uint8_t> file_;
-  bool file_selected_ = false;
-  std::vector<std::uint8_t> challenge_;
-  std::mt19937 random_;
-};
 
 class CpuCard {
  public:

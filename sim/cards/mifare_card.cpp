@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "access_conditions.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 #include "value_block.h"
 
 namespace tq::sim {

@@ -55,7 +55,7 @@ class MifareCard {
   int cascade_done() const { return cascade_done_; }
   void set_cascade_done(int level) { cascade_done_ = level; }
 
-  // Authentication and access; each answers a status byte of reader_status.h.
+  // Authentication and access; each answers a status byte of status_bytes.h.
   std::uint8_t authenticate(KeyType key_type, std::size_t sector, const Key& key);
   void drop_authentication();
   std::optional<std::size_t> authenticated_sector() const { return auth_sector_; }

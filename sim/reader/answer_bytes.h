@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command_table.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 
 namespace tq::sim {
 

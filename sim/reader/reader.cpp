@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "reader_status.h"
+#include "status_bytes.h"
 
 namespace tq::sim {
 

@@ -27,10 +27,10 @@
 
 #include "command_table.h"
 #include "cpu_card.h"
-#include "faults.h"
+#include "line_faults.h"
 #include "mifare_card.h"
 #include "reader_clock.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 
 namespace tq::sim {
 
@@ -121,7 +121,6 @@ class Reader {
   Faults& faults() { return faults_; }
   // The last requests, oldest first (at most kExchangeHistory).
   const std::deque<Exchange>& exchanges() const { return exchanges_; }
-  void clear_exchanges() { exchanges_.clear(); }
   static constexpr std::size_t kExchangeHistory = 1000;
 
   // Unrequested bytes waiting to go out (automatic mode); taking empties it.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 #include "sim_fixture.h"
 #include "tqreader.h"
 

@@ -7,7 +7,7 @@
 #include "frame_link.h"
 #include "link_state.h"
 #include "link_state_access.h"
-#include "port_table.h"
+#include "device_table.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 

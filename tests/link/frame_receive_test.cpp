@@ -199,7 +199,7 @@ TEST_F(ReceiveFrameTest, WaitingForStxSilenceCostsNoPauseOtherBytesDo) {
     EXPECT_EQ(fresh.slept_ms, c.paused_ms) << c.name;
     EXPECT_TRUE(other.host_bytes().empty()) << c.name;
 
-    session.state().port_table[1] = nullptr;
+    session.devices().slot(81)->port.reset();
     use_platform(&platform);
   }
 }

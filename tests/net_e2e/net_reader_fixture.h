@@ -20,6 +20,7 @@
 #include "ser2net_process.h"
 #include "simulator.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tq::testing {
 

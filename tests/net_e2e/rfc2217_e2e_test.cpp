@@ -3,10 +3,12 @@
 // restore, RS-485 with the address byte under mark parity, and a server
 // that dies or stops in the middle of an exchange.
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +66,19 @@ TEST_F(Rfc2217EndToEnd, BytesThatTelnetAndTheLinkEscapeCrossUnchanged) {
   EXPECT_EQ(back, kAwkwardBlock);
 }
 
+TEST_F(Rfc2217EndToEnd, OpenedByItsUrlWithNoPortNumberInvolved) {
+  unsetenv("TQ_COM1");
+  dev = tqx_open(url.c_str(), 9600);
+  ASSERT_GE(dev, 80);
+  ASSERT_TRUE(open_sector_1(dev));
+  ASSERT_EQ(tq_write(dev, 4, kAwkwardBlock.data()), TQ_OK);
+  std::array<std::uint8_t, 16> back{};
+  ASSERT_EQ(tq_read(dev, 4, back.data()), TQ_OK);
+  EXPECT_EQ(back, kAwkwardBlock);
+  // The same server under the same name is this program's already.
+  EXPECT_EQ(tqx_open(url.c_str(), 9600), TQ_ERR_IN_USE);
+}
+
 TEST_F(Rfc2217EndToEnd, DumpAndRestoreWithTqtool) {
   const std::string image = ::testing::TempDir() + "net_dump_" + std::to_string(getpid()) + ".mfd";
   ToolRun run = run_tool({"--device", url, "write", "4", kAwkwardHex});
@@ -103,6 +118,9 @@ TEST_F(Rfc2217EndToEnd, AServerKilledMidExchangeFailsTheCallAndEveryLaterOneAtOn
   EXPECT_TRUE(result == TQ_ERR_READ || result == TQ_ERR_WRITE || result == TQ_ERR_LINK ||
               result == TQ_ERR_TIMEOUT)
       << result;
+  // The system's reason stays for the caller: the lost connection, or the
+  // time-out of a server that went quiet before it closed.
+  EXPECT_NE(errno, 0) << result;
   // Not a speed target: the bound of three tries with their pauses, so a
   // hang shows as a failure here and not as the suite's time-out.
   EXPECT_LT(took, std::chrono::seconds(10));

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "port_table.h"
+#include "device_table.h"
 #include "serial_port.h"
 
 namespace tq {
@@ -35,7 +35,13 @@ class PtyPortTest : public ::testing::Test {
     close(master_);
   }
 
-  SerialPort* open_port4(OpenError& error) { return system_platform().open_port(4, error); }
+  static std::unique_ptr<SerialPort> open_named(const std::string& name, OpenError& error) {
+    return system_platform().open_port(name, {}, error);
+  }
+  // Port number 4, by the name the platform gives it (TQ_COM5).
+  static std::unique_ptr<SerialPort> open_port4(OpenError& error) {
+    return open_named(system_platform().port_name(4), error);
+  }
 
   void open_or_fail() {
     OpenError error = OpenError::none;
@@ -54,7 +60,7 @@ class PtyPortTest : public ::testing::Test {
 
   int master_ = -1;
   std::string slave_path_;
-  SerialPort* port_ = nullptr;
+  std::unique_ptr<SerialPort> port_;
 };
 
 TEST_F(PtyPortTest, SecondOpeningIsRefusedUntilTheFirstCloses) {
@@ -65,11 +71,10 @@ TEST_F(PtyPortTest, SecondOpeningIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(open_port4(error), nullptr);
   EXPECT_EQ(error, OpenError::in_use);
 
-  // The same device under another port number is held as well.
-  setenv("TQ_COM6", slave_path_.c_str(), 1);
-  EXPECT_EQ(system_platform().open_port(5, error), nullptr);
+  // The same device by its own path is held as well.
+  EXPECT_EQ(open_named(slave_path_, error), nullptr);
   EXPECT_EQ(error, OpenError::in_use);
-  unsetenv("TQ_COM6");
+  EXPECT_EQ(errno, EBUSY);
 
   ASSERT_TRUE(port_->close());
   port_ = open_port4(error);

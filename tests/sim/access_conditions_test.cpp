@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "card_fixture.h"
-#include "reader_status.h"
+#include "status_bytes.h"
 
 namespace tq::sim::testing {
 namespace {

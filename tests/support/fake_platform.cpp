@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 
@@ -101,7 +103,24 @@ FakePlatform::FakePlatform() {
   for (int i = 0; i < kPortCount; ++i) ports_.push_back(std::make_unique<FakePort>(clock));
 }
 
-SerialPort* FakePlatform::open_port(int port_number, OpenError& error) {
+std::string FakePlatform::port_name(int port_number) {
+  return "fake:" + std::to_string(port_number);
+}
+
+std::unique_ptr<SerialPort> FakePlatform::open_port(const std::string& name,
+                                                    std::span<const SerialPort* const>,
+                                                    OpenError& error) {
+  int port_number = -1;
+  if (const auto other = other_names.find(name); other != other_names.end()) {
+    port_number = other->second;
+  } else if (name.rfind("fake:", 0) == 0) {
+    port_number = std::stoi(name.substr(5));
+  }
+  if (port_number < 0 || port_number >= kPortCount) {
+    error = OpenError::failed;
+    errno = ENOENT;
+    return nullptr;
+  }
   error = open_error[static_cast<std::size_t>(port_number)];
   if (error != OpenError::none) return nullptr;
   FakePort& fake = port(port_number);
@@ -111,7 +130,7 @@ SerialPort* FakePlatform::open_port(int port_number, OpenError& error) {
   }
   fake.open = true;
   opened.push_back(port_number);
-  return &fake;
+  return borrow_port(fake);
 }
 
 }  // namespace tq::testing

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "port_table.h"
+#include "device_table.h"
 #include "serial_port.h"
 
 namespace tq::testing {
@@ -59,6 +61,7 @@ class FakePort final : public SerialPort {
   bool fail_apply_settings = false;
   bool drops_stick_parity = false;  // applies none instead of mark or space
   bool fail_close = false;
+  int system_code = 0;  // what system_error() gives after a failure
 
   // --- What the library did -------------------------------------------------
   bool open = false;
@@ -77,6 +80,7 @@ class FakePort final : public SerialPort {
   std::int32_t read(std::span<std::uint8_t> dest) override;
   std::int32_t write(std::span<const std::uint8_t> src) override;
   bool close() override;
+  int system_error() const override { return system_code; }
 
  private:
   struct Incoming {
@@ -90,6 +94,7 @@ class FakePort final : public SerialPort {
 };
 
 // Twenty fake ports behind the platform interface, and the virtual clock.
+// Port number n is named "fake:<n>"; a test may give a port other names.
 class FakePlatform final : public Platform {
  public:
   FakePlatform();
@@ -100,8 +105,12 @@ class FakePlatform final : public Platform {
   // Opening faults, by port number.
   std::array<OpenError, kPortCount> open_error{};
   std::vector<int> opened;  // port numbers, in the order the library opened them
+  std::map<std::string, int> other_names;  // more names for fake ports
 
-  SerialPort* open_port(int port_number, OpenError& error) override;
+  std::string port_name(int port_number) override;
+  std::unique_ptr<SerialPort> open_port(const std::string& name,
+                                        std::span<const SerialPort* const> open,
+                                        OpenError& error) override;
   std::uint32_t now_ms() override { return clock.now(); }
   void sleep_ms(std::uint32_t ms) override {
     // A system sleep may end early (a signal); this one ends after at most

@@ -9,7 +9,7 @@
 
 #include "os_services.h"
 #include "port_name.h"
-#include "port_table.h"
+#include "device_table.h"
 #include "tqreader.h"
 #include "win32_open_error.h"
 

@@ -2,11 +2,12 @@
 # tqreader.dll exports exactly the functions of the C interface (no fewer,
 # nothing else), and needs no DLL beside Windows' own: the C++ runtime is
 # linked into it.
-#   check_dll.sh OBJDUMP DLL EXPORTS_LIST
+#   check_dll.sh OBJDUMP DLL LIST...   (the 85 exports, the extensions)
 set -euo pipefail
 objdump=$1
 dll=$2
-expected=$3
+shift 2
+expected=$(cat "$@" | sort)
 table=$("$objdump" -p "$dll")
 
 exports=$(echo "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
@@ -16,8 +17,8 @@ if [ -n "$decorated" ]; then
   echo "$dll exports decorated names (a caller asks for the plain name):"
   echo "$decorated"
 fi
-if ! diff <(sort "$expected") <(echo "$exports"); then
-  echo "exports of $dll differ from $expected (< missing, > extra)"
+if ! diff <(echo "$expected") <(echo "$exports"); then
+  echo "exports of $dll differ from $* (< missing, > extra)"
   exit 1
 fi
 
@@ -31,4 +32,4 @@ if [ -n "$foreign" ]; then
   echo "$foreign"
   exit 1
 fi
-echo "$(wc -l <"$expected") exports, as expected; needs only: $(echo $imports)"
+echo "$(echo "$expected" | wc -l) exports, as expected; needs only: $(echo $imports)"

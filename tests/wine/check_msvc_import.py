@@ -2,11 +2,12 @@
 """Links a program the way Visual Studio does: the headers compiled for the
 MSVC ABI of the DLL's architecture (clang), every function of them taken by
 its address, linked with tqreader.lib by an MSVC-compatible linker
-(lld-link). The program must then import exactly the DLL's plain names from
-tqreader.dll: a .lib whose symbols miss the compiler's names (_tq_beep@8 on
-x86) fails to link, one that imports decorated names fails here.
+(lld-link). The program must then import from tqreader.dll exactly the
+functions of the headers, by their plain names: a .lib whose symbols miss
+the compiler's names (_tq_beep@8 on x86) fails to link, one that imports
+decorated names, or misses a function, fails here.
 
-    check_msvc_import.py CLANG LLD_LINK OBJDUMP ARCH LIB EXPORTS_LIST HEADER...
+    check_msvc_import.py CLANG LLD_LINK OBJDUMP ARCH LIB HEADER...
 
 ARCH is i686 or x86_64.
 """
@@ -20,16 +21,15 @@ PROTOTYPE = re.compile(r"TQ_API\s+\w+\s+TQ_CALL\s+(\w+)\s*\(")
 
 
 def main():
-    if len(sys.argv) < 8:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    clang, lld_link, objdump, arch, lib, exports_list = sys.argv[1:7]
-    headers = sys.argv[7:]
+    clang, lld_link, objdump, arch, lib = sys.argv[1:6]
+    headers = sys.argv[6:]
     names = []
     for header in headers:
         with open(header, encoding="utf-8") as f:
             names += PROTOTYPE.findall(f.read())
-    with open(exports_list, encoding="utf-8") as f:
-        expected = sorted(line.strip() for line in f if line.strip())
+    expected = sorted(names)
 
     includes = "".join(f'#include "{os.path.abspath(h)}"\n' for h in headers)
     table = "".join(f"  (const void*)&{name},\n" for name in names)

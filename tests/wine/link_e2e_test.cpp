@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "tqreader_ext.h"
 #include "wine_reader.h"
 
 namespace tq::wine {
@@ -39,6 +40,19 @@ TEST_F(LinkOnWine, OpenPortIsInUseUntilClosed) {
   ASSERT_EQ(tq_exit(dev), TQ_OK);
   EXPECT_EQ(tq_exit(dev), TQ_ERR_CLOSE);
   open_rs232();
+}
+
+TEST_F(LinkOnWine, OpensByItsComNameAsByItsNumber) {
+  dev = tqx_open("COM7", 19200);
+  ASSERT_GE(dev, 80);
+  EXPECT_EQ(tq_config(dev, 0, 0), TQ_OK);
+  // Held under its name, the port is in use for its number too.
+  SetLastError(0);
+  EXPECT_EQ(tq_init(kSimPort, 9600), TQ_ERR_IN_USE);
+  EXPECT_EQ(GetLastError(), kAccessDenied);
+  EXPECT_EQ(tqx_open("\\\\.\\COM7", 9600), TQ_ERR_IN_USE);
+  ASSERT_EQ(tq_exit(dev), TQ_OK);
+  dev = -1;
 }
 
 TEST_F(LinkOnWine, StuffedBytesCrossBothWays) {

@@ -109,11 +109,4 @@ bool key_b_readable(std::uint8_t trailer_code) {
   return trailer_rights(trailer_code).read_key_b != Keys::kNever;
 }
 
-std::string code_bits_text(std::uint8_t code) {
-  char text[24];
-  std::snprintf(text, sizeof text, "C1 C2 C3 = %d %d %d", bit_of(code & 7, 1), bit_of(code & 7, 2),
-                bit_of(code & 7, 3));
-  return text;
-}
-
 }  // namespace tqtool

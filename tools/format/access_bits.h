@@ -53,7 +53,4 @@ TrailerRights trailer_rights(std::uint8_t code);
 // cannot be used to authenticate, so rights granted to key B are unusable.
 bool key_b_readable(std::uint8_t trailer_code);
 
-// "C1 C2 C3 = 0 1 1" for a code.
-std::string code_bits_text(std::uint8_t code);
-
 }  // namespace tqtool

@@ -2,6 +2,7 @@
 
 #include "status.h"
 #include "status_text.h"
+#include "tqreader.h"
 
 namespace tqtool {
 

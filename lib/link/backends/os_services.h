@@ -1,9 +1,12 @@
 // What each operating system's backend provides: its serial ports by name,
-// the default name of port n, and its clock. One implementation is built per
-// platform; the system platform composes it with the port-name rules.
+// the default name of port n, its errors and its clock. One implementation
+// is built per platform; the system platform composes it with the transport
+// table.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "serial_port.h"
@@ -13,17 +16,21 @@ namespace tq::os {
 // The system's own name of port n (0 to 19) when no TQ_COM<n+1> is set.
 std::string default_port_name(int port_number);
 
-// Opens the named device for exclusive use as the port of port_number. The
-// backend owns the port object; close() hands it back. On failure the
+// Opens the named device for exclusive use and hands it over. On failure the
 // system's own error stays where the system keeps it (errno, GetLastError).
-SerialPort* open_serial(int port_number, const std::string& name, OpenError& error);
+// The system itself refuses a device held by any port, this program's own
+// included, so `open` is not needed.
+std::unique_ptr<SerialPort> open_serial(const std::string& name,
+                                        std::span<const SerialPort* const> open,
+                                        OpenError& error);
 
-// Leaves the system's own "in use" error where the system keeps it (EBUSY
-// in errno, ERROR_ACCESS_DENIED for GetLastError), for a port number that
-// this program already holds.
-void set_in_use_error();
-// Clears it: errno, and GetLastError() on Windows.
-void clear_system_error();
+// The system's last error: errno, and GetLastError() on Windows, both set.
+void set_system_error(int code);
+// Its codes for "in use" (what a second opening of a port gets) and for a
+// transfer that timed out, and its words for a code.
+int in_use_error();
+int timed_out_error();
+std::string system_error_text(int code);
 
 // Milliseconds of a monotonic clock, wrapping at 2^32, and a sleep.
 std::uint32_t now_ms();

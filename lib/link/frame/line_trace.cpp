@@ -169,5 +169,17 @@ void note(Session& session, const char* mark, const char* format, std::va_list a
   emit(line_start(session, mark) + text);
 }
 
+void port_failure(Session& session, const char* what, std::int16_t result) {
+  const int code = session.port_failure();
+  char text[224];
+  if (code == 0) {
+    std::snprintf(text, sizeof text, "%s (%d)", what, result);
+  } else {
+    std::snprintf(text, sizeof text, "%s (%d): %s (system error %d)", what, result,
+                  platform().system_error_text(code).c_str(), code);
+  }
+  emit(line_start(session, "!!") + text);
+}
+
 }  // namespace trace_detail
 }  // namespace tq

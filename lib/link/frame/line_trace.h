@@ -40,6 +40,7 @@ void request(Session& session, std::uint8_t sequence, std::uint8_t command,
 void answer(Session& session, std::uint8_t sequence, std::uint8_t status,
             std::span<const std::uint8_t> data);
 void note(Session& session, const char* mark, const char* format, std::va_list args);
+void port_failure(Session& session, const char* what, std::int16_t result);
 }  // namespace trace_detail
 
 // A request frame as it goes out, on every try.
@@ -63,6 +64,12 @@ inline void trace_note(Session& session, const char* mark, const char* format, .
   va_start(args, format);
   trace_detail::note(session, mark, format, args);
   va_end(args);
+}
+
+// A transfer or setting the port failed: what failed, the status, and the
+// system's reason when the port gave one.
+inline void trace_port_failure(Session& session, const char* what, std::int16_t result) {
+  if (session.state().trace.on) trace_detail::port_failure(session, what, result);
 }
 
 }  // namespace tq

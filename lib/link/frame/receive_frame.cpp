@@ -1,5 +1,6 @@
 // The answer side of the frame link.
 #include <algorithm>
+#include <cstdio>
 
 #include "frame_link.h"
 #include "line_trace.h"
@@ -115,33 +116,40 @@ PassResult read_answer(Session& session, SerialPort& port, AnswerFrame& frame, A
 
 // One line for a failed pass, saying what went wrong and what follows.
 void trace_failed_pass(Session& session, int attempt, const PassResult& result, bool last_try) {
+  char pause[32];
+  std::snprintf(pause, sizeof pause, "; pause %d ms", kWrongBytePauseMs);
+  char pause_nak[40];
+  std::snprintf(pause_nak, sizeof pause_nak, "; pause %d ms, NAK", kWrongBytePauseMs);
+  char byte_missing[64];
+  std::snprintf(byte_missing, sizeof byte_missing, "a frame byte did not come within %u ms",
+                static_cast<unsigned>(kFrameByteDeadlineMs));
   const char* what = "";
   const char* then = "";
   switch (result.pass) {
     case Pass::received:
       return;
     case Pass::fatal:
-      trace_note(session, "!!", "the port failed (%d)", result.code);
+      trace_port_failure(session, "the port failed", result.code);
       return;
     case Pass::stx_silent:
       what = "no STX from the reader (time-out)";
       break;
     case Pass::stx_wrong:
       if (result.code >= 0) {
-        trace_note(session, "!!", "try %d of %d: %02X instead of STX; pause 720 ms", attempt,
-                   kTries, result.code);
+        trace_note(session, "!!", "try %d of %d: %02X instead of STX%s", attempt, kTries,
+                   result.code, pause);
         return;
       }
       what = "the read failed where STX belongs";
-      then = "; pause 720 ms";
+      then = pause;
       break;
     case Pass::byte_missing:
-      what = "a frame byte did not come within 550 ms";
+      what = byte_missing;
       then = last_try ? "" : "; NAK";
       break;
     case Pass::bad_stuffing:
       what = "a DLE inside the frame was not doubled";
-      then = "; pause 720 ms, NAK";
+      then = pause_nak;
       break;
     case Pass::not_closed:
       what = "the frame did not end with DLE ETX";
@@ -181,16 +189,18 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
         continue;
       case Pass::byte_missing:
         if (last_try) return TQ_ERR_TIMEOUT;
-        write_byte_timed(port, kNak);  // the reader sends again whatever this returns
+        // The reader sends again whether or not the NAK got through: a lost
+        // NAK costs the next pass its wait, nothing more.
+        (void)write_byte_timed(port, kNak);
         continue;
       case Pass::bad_stuffing:
         wait_ms(kWrongBytePauseMs);
-        write_byte_timed(port, kNak);
+        (void)write_byte_timed(port, kNak);  // as above: the next pass tells
         if (last_try) return TQ_ERR_LINK;
         continue;
       case Pass::not_closed:
         if (last_try) return TQ_ERR_LINK;
-        write_byte_timed(port, kNak);
+        (void)write_byte_timed(port, kNak);  // as above: the next pass tells
         continue;
       case Pass::bad_check: {
         const std::int16_t nak = write_byte_timed(port, kNak);

@@ -1,4 +1,6 @@
 // The request side of the frame link, and the RS-485 address step before it.
+#include <cstdio>
+
 #include "frame_link.h"
 #include "line_trace.h"
 #include "tqreader.h"
@@ -45,7 +47,8 @@ std::int16_t write_stuffed(SerialPort& port, const RequestFrame& frame) {
 // What came in place of the DLE that accepts, as the trace words it.
 void trace_failed_try(Session& session, int attempt, std::int16_t reply, const char* where,
                       bool pause) {
-  const char* then = pause ? "; pause 720 ms" : "";
+  char then[32] = "";
+  if (pause) std::snprintf(then, sizeof then, "; pause %d ms", kWrongBytePauseMs);
   if (reply == TQ_ERR_TIMEOUT) {
     trace_note(session, "!!", "try %d of %d: no DLE %s (time-out)%s", attempt, kTries, where, then);
   } else if (reply < 0) {
@@ -70,7 +73,7 @@ void trace_address_step(Session& session, std::uint8_t address, std::int16_t res
       trace_note(session, "!!", "address %02X was not echoed (-82)", address);
       break;
     case TQ_ERR_SET_SETTINGS:
-      trace_note(session, "!!", "the port did not take mark or space parity (-34)");
+      trace_port_failure(session, "the port did not take mark or space parity", result);
       break;
     default:
       trace_note(session, "!!", "writing address %02X failed (%d)", address, result);
@@ -101,9 +104,9 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   LinkState& state = session.state();
   SerialPort& port = session.port();
   port.purge();
-  if (state.link_mode == kLinkRs485) {
-    const std::int16_t result = send_address_byte(port, state.station_address);
-    trace_address_step(session, state.station_address, result);
+  if (const LinkRoute route = session.route(); route.link_mode == kLinkRs485) {
+    const std::int16_t result = send_address_byte(port, route.station_address);
+    trace_address_step(session, route.station_address, result);
     if (result != TQ_OK) return result;
   }
   // Built once: every try repeats the same bytes, sequence byte included.
@@ -113,7 +116,7 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
     const bool last_try = attempt == kTries;
     if (attempt > 1) port.purge();
     if (std::int16_t result = write_byte_timed(port, kStx)) {
-      trace_note(session, "!!", "writing STX failed (%d)", result);
+      trace_port_failure(session, "writing STX failed", result);
       return result;
     }
 
@@ -130,7 +133,7 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
 
     trace_request(session, frame.bytes[0], command, payload, attempt);
     if (std::int16_t result = write_stuffed(port, frame)) {
-      trace_note(session, "!!", "writing the frame failed (%d)", result);
+      trace_port_failure(session, "writing the frame failed", result);
       return result;
     }
     reply = read_byte_timed(port);

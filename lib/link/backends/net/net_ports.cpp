@@ -1,24 +1,62 @@
 #include "net_ports.h"
 
-#include <array>
 #include <cctype>
 
 #include "net_error.h"
 #include "net_serial_port.h"
 #include "net_url.h"
-#include "port_table.h"
 #include "tcp_stream.h"
 
 namespace tq::net {
 namespace {
 
-struct NetSlot {
-  TcpStream stream;
-  NetSerialPort port;
-  std::string endpoint;  // host in lower case and port, as the name gave them
-};
+// The connection and the port over it, as the opener hands them out: the
+// stream lives exactly as long as the port that uses it.
+class NetworkPort final : public SerialPort {
+ public:
+  explicit NetworkPort(std::string endpoint) : endpoint_(std::move(endpoint)) {}
 
-std::array<NetSlot, kPortCount> slots;
+  TcpStream& stream() { return stream_; }
+  NetSerialPort& port() { return port_; }
+  const std::string& endpoint() const { return endpoint_; }
+  const PeerAddress& peer() const { return stream_.peer(); }
+
+  void set_buffer_sizes(std::size_t input, std::size_t output) override {
+    port_.set_buffer_sizes(input, output);
+  }
+  void set_timeouts(const PortTimeouts& timeouts) override { port_.set_timeouts(timeouts); }
+  bool read_settings(LineSettings& settings) override {
+    return kept(port_.read_settings(settings));
+  }
+  bool apply_settings(const LineSettings& settings) override {
+    return kept(port_.apply_settings(settings));
+  }
+  void purge() override { port_.purge(); }
+  std::int32_t read(std::span<std::uint8_t> dest) override {
+    const std::int32_t moved = port_.read(dest);
+    if (moved < 0) error_ = last_error();
+    return moved;
+  }
+  std::int32_t write(std::span<const std::uint8_t> src) override {
+    const std::int32_t moved = port_.write(src);
+    if (moved < 0) error_ = last_error();
+    return moved;
+  }
+  bool close() override { return kept(port_.close()); }
+  int system_error() const override { return error_; }
+
+ private:
+  // The port leaves its reason as the thread's last error; keep it.
+  bool kept(bool done) {
+    if (!done) error_ = last_error();
+    return done;
+  }
+
+  std::string endpoint_;  // host in lower case and port, as the name gave them
+  TcpStream stream_;
+  NetSerialPort port_;
+  int error_ = 0;
+};
 
 std::string endpoint_of(const NetUrl& url) {
   std::string key;
@@ -26,40 +64,43 @@ std::string endpoint_of(const NetUrl& url) {
   return key + ":" + std::to_string(url.port);
 }
 
-bool endpoint_taken(const std::string& endpoint) {
-  for (const NetSlot& slot : slots) {
-    if (slot.port.is_open() && slot.endpoint == endpoint) return true;
-  }
-  return false;
-}
-
-bool peer_taken(const PeerAddress& peer) {
-  for (const NetSlot& slot : slots) {
-    if (slot.port.is_open() && slot.stream.peer() == peer) return true;
-  }
-  return false;
+const NetworkPort* as_network_port(const SerialPort* port) {
+  return dynamic_cast<const NetworkPort*>(port);
 }
 
 }  // namespace
 
-SerialPort* open_network_port(int port_number, const std::string& name, OpenError& error) {
+std::unique_ptr<SerialPort> open_network_port(const std::string& name,
+                                              std::span<const SerialPort* const> open,
+                                              OpenError& error) {
   error = OpenError::failed;
-  if (!is_port_number(port_number)) {
-    set_failure(Failure::malformed_name);
-    return nullptr;
-  }
-  NetSlot& slot = slots[static_cast<std::size_t>(port_number)];
   const std::optional<NetUrl> url = parse_url(name);
-  if (slot.port.is_open() || (url && endpoint_taken(endpoint_of(*url)))) {
-    error = OpenError::in_use;
-    set_failure(Failure::in_use);
-    return nullptr;
-  }
   if (!url) {
     set_failure(Failure::malformed_name);
     return nullptr;
   }
-  switch (slot.stream.connect(url->host, url->port, kConnectTimeoutMs, peer_taken)) {
+  const std::string endpoint = endpoint_of(*url);
+  const auto endpoint_taken = [&] {
+    for (const SerialPort* port : open) {
+      if (const NetworkPort* net = as_network_port(port); net && net->endpoint() == endpoint) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (endpoint_taken()) {
+    error = OpenError::in_use;
+    set_failure(Failure::in_use);
+    return nullptr;
+  }
+  const auto peer_taken = [&](const PeerAddress& peer) {
+    for (const SerialPort* port : open) {
+      if (const NetworkPort* net = as_network_port(port); net && net->peer() == peer) return true;
+    }
+    return false;
+  };
+  auto port = std::make_unique<NetworkPort>(endpoint);
+  switch (port->stream().connect(url->host, url->port, kConnectTimeoutMs, peer_taken)) {
     case ConnectResult::connected:
       break;
     case ConnectResult::in_use:
@@ -68,10 +109,9 @@ SerialPort* open_network_port(int port_number, const std::string& name, OpenErro
     case ConnectResult::failed:
       return nullptr;
   }
-  if (!slot.port.attach(slot.stream, url->control)) return nullptr;
-  slot.endpoint = endpoint_of(*url);
+  if (!port->port().attach(port->stream(), url->control)) return nullptr;
   error = OpenError::none;
-  return &slot.port;
+  return port;
 }
 
 }  // namespace tq::net

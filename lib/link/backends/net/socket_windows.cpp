@@ -1,24 +1,15 @@
-// TcpStream on Winsock: non-blocking sockets, select() for every wait,
-// GetTickCount64 for the deadlines. Winsock keeps its errors where
+// The Winsock side of TcpStream: non-blocking sockets, select() for every
+// wait, GetTickCount64 for the deadlines. Winsock keeps its errors where
 // GetLastError() finds them (WSAGetLastError() reads the same value), and
 // the network port's own reasons go there too, as Winsock and Win32 codes.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-// Winsock 2 before windows.h, which could bring in the older winsock.h.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
+#include "socket_system.h"
+// After socket_system.h, which brings in Winsock 2 before windows.h.
 #include <mstcpip.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
 
 #include "net_error.h"
 #include "tcp_stream.h"
@@ -76,7 +67,25 @@ constexpr DWORD kAcknowledgeEverySegment = 1;
 // failed is tried again at the next connection.
 std::atomic<bool> winsock_started{false};
 
-bool start_winsock() {
+SOCKET socket_of(std::intptr_t handle) {
+  return static_cast<SOCKET>(handle);
+}
+
+// The socket's pending error after a connect: 0 once connected.
+int pending_error(SOCKET socket) {
+  int error = 0;
+  int size = sizeof error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
+    return WSAGetLastError();
+  }
+  return error;
+}
+
+}  // namespace
+
+namespace sockets {
+
+bool start() {
   if (winsock_started.load()) return true;
   WSADATA data;
   if (const int failure = WSAStartup(MAKEWORD(2, 2), &data)) {
@@ -87,18 +96,28 @@ bool start_winsock() {
   return true;
 }
 
-SOCKET socket_of(std::intptr_t handle) {
-  return static_cast<SOCKET>(handle);
+std::uint64_t now_ms() {
+  return GetTickCount64();
 }
 
-// select() on one socket until the deadline: 1 ready, 0 time-out, -1 failure
-// (the reason in GetLastError()). Waiting to send also watches for an
-// exception: that is how Winsock reports a connection that failed. A
-// deadline that has passed is a time-out without a look, so a peer that
-// never stops sending cannot hold a caller past its deadline. select(), not
-// WSAPoll: before Windows 10 version 2004, WSAPoll does not report a
-// refused connection at all, and the caller would wait for its time-out.
-int wait_until(SOCKET socket, Direction direction, std::uint64_t deadline) {
+// The resolver's failures are Winsock codes already (WSAHOST_NOT_FOUND,
+// WSATRY_AGAIN, ...): they stay as they are.
+void set_resolver_error(int failure) {
+  set_last_error(failure);
+}
+
+int no_address_error() {
+  return WSAHOST_NOT_FOUND;
+}
+
+// Waiting to send also watches for an exception: that is how Winsock
+// reports a connection that failed. A deadline that has passed is a
+// time-out without a look, so a peer that never stops sending cannot hold a
+// caller past its deadline. select(), not WSAPoll: before Windows 10
+// version 2004, WSAPoll does not report a refused connection at all, and
+// the caller would wait for its time-out.
+int wait_until(Handle handle, Direction direction, std::uint64_t deadline) {
+  const SOCKET socket = socket_of(handle);
   for (;;) {
     const std::uint64_t now = GetTickCount64();
     if (now >= deadline) return 0;
@@ -118,39 +137,12 @@ int wait_until(SOCKET socket, Direction direction, std::uint64_t deadline) {
   }
 }
 
-PeerAddress peer_of(const addrinfo& info) {
-  PeerAddress peer;
-  if (info.ai_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(info.ai_addr);
-    peer.family = 4;
-    std::memcpy(peer.address.data(), &in->sin_addr, sizeof in->sin_addr);
-    peer.port = ntohs(in->sin_port);
-  } else if (info.ai_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(info.ai_addr);
-    peer.family = 6;
-    std::memcpy(peer.address.data(), &in6->sin6_addr, sizeof in6->sin6_addr);
-    peer.port = ntohs(in6->sin6_port);
-  }
-  return peer;
-}
-
-// The socket's pending error after a connect: 0 once connected.
-int pending_error(SOCKET socket) {
-  int error = 0;
-  int size = sizeof error;
-  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
-    return WSAGetLastError();
-  }
-  return error;
-}
-
-// One non-blocking connect, finished within the deadline: the socket, or
-// INVALID_SOCKET with the reason in GetLastError().
-SOCKET connect_one(const addrinfo& info, std::uint64_t deadline) {
+Handle connect_one(const addrinfo& info, std::uint64_t deadline) {
   // Not inherited by child processes, as SOCK_CLOEXEC on POSIX.
   const SOCKET socket = WSASocketW(info.ai_family, info.ai_socktype, info.ai_protocol, nullptr, 0,
                                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-  if (socket == INVALID_SOCKET) return INVALID_SOCKET;
+  if (socket == INVALID_SOCKET) return kNoHandle;
+  const auto handle = static_cast<Handle>(socket);
   u_long non_blocking = 1;
   int error = 0;
   if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0) {
@@ -158,7 +150,7 @@ SOCKET connect_one(const addrinfo& info, std::uint64_t deadline) {
   } else if (::connect(socket, info.ai_addr, static_cast<int>(info.ai_addrlen)) != 0) {
     error = WSAGetLastError();
     if (error == WSAEWOULDBLOCK) {
-      const int ready = wait_until(socket, Direction::send, deadline);
+      const int ready = wait_until(handle, Direction::send, deadline);
       error = ready == 0  ? error_code(Failure::timed_out)
               : ready < 0 ? WSAGetLastError()
                           : pending_error(socket);
@@ -167,12 +159,13 @@ SOCKET connect_one(const addrinfo& info, std::uint64_t deadline) {
   if (error != 0) {
     closesocket(socket);
     set_last_error(error);
-    return INVALID_SOCKET;
+    return kNoHandle;
   }
   // Every byte of the link goes out on its own and waits for an answer:
   // Nagle's algorithm would hold each one back for the previous one's ACK.
+  // Refused, the link still works, only slower: the result is not needed.
   const BOOL on = TRUE;
-  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  (void)setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   // Windows has no TCP_QUICKACK. Its counterpart is the acknowledgement
   // frequency: 1 acknowledges every segment at once, instead of up to
   // 200 ms later, for the life of the socket (see acknowledge_now in
@@ -181,69 +174,20 @@ SOCKET connect_one(const addrinfo& info, std::uint64_t deadline) {
   // from a server that holds small segments back.
   DWORD frequency = kAcknowledgeEverySegment;
   DWORD returned = 0;
-  WSAIoctl(socket, SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0, &returned,
-           nullptr, nullptr);
-  return socket;
+  (void)WSAIoctl(socket, SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0,
+                 &returned, nullptr, nullptr);
+  return handle;
 }
 
-}  // namespace
-
-ConnectResult TcpStream::connect(const std::string& host, std::uint16_t port,
-                                 std::uint32_t timeout_ms,
-                                 const std::function<bool(const PeerAddress&)>& taken) {
-  close();
-  if (!start_winsock()) return ConnectResult::failed;
-  const std::uint64_t deadline = GetTickCount64() + timeout_ms;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  // The resolver's failures are Winsock codes already (WSAHOST_NOT_FOUND,
-  // WSATRY_AGAIN, ...): they stay as they are.
-  if (const int failure = getaddrinfo(host.c_str(), service.c_str(), &hints, &found)) {
-    set_last_error(failure);
-    return ConnectResult::failed;
-  }
-  // Checked for every address before any is contacted: a server that drops
-  // its old client for a new one would otherwise drop our own first opening.
-  for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
-    if (taken(peer_of(*info))) {
-      freeaddrinfo(found);
-      set_failure(Failure::in_use);
-      return ConnectResult::in_use;
-    }
-  }
-  int error = WSAHOST_NOT_FOUND;  // no address of a family this port speaks
-  for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
-    if (info->ai_family != AF_INET && info->ai_family != AF_INET6) continue;
-    const SOCKET socket = connect_one(*info, deadline);
-    if (socket != INVALID_SOCKET) {
-      handle_ = static_cast<std::intptr_t>(socket);
-      peer_ = peer_of(*info);
-      break;
-    }
-    error = last_error();
-    if (GetTickCount64() >= deadline) break;
-  }
-  freeaddrinfo(found);
-  if (handle_ < 0) {
-    set_last_error(error);
-    return ConnectResult::failed;
-  }
-  return ConnectResult::connected;
+bool shutdown_send(Handle handle) {
+  return shutdown(socket_of(handle), SD_SEND) == 0;
 }
 
-std::uint64_t TcpStream::now_ms() {
-  return GetTickCount64();
+void close_handle(Handle handle) {
+  closesocket(socket_of(handle));
 }
 
-Ready TcpStream::wait(Direction direction, std::uint64_t deadline_ms) {
-  const int ready = wait_until(socket_of(handle_), direction, deadline_ms);
-  return ready > 0 ? Ready::ready : ready == 0 ? Ready::timeout : Ready::failed;
-}
+}  // namespace sockets
 
 std::int32_t TcpStream::receive(std::span<std::uint8_t> dest) {
   const int want = static_cast<int>(std::min<std::size_t>(dest.size(), INT_MAX));
@@ -265,26 +209,6 @@ std::int32_t TcpStream::send(std::span<const std::uint8_t> src) {
   if (moved >= 0) return moved;
   if (WSAGetLastError() == WSAEWOULDBLOCK) return 0;
   return -1;
-}
-
-void TcpStream::close() {
-  if (handle_ < 0) return;
-  const SOCKET socket = socket_of(handle_);
-  // Ends the session the way the server sees it end: our side first, then
-  // waiting for the server to close its own. A device server that frees its
-  // port only after that (ser2net does) would refuse an opening that
-  // follows at once as "already in use".
-  if (shutdown(socket, SD_SEND) == 0) {
-    const std::uint64_t deadline = GetTickCount64() + kCloseTimeoutMs;
-    char discard[256];
-    while (wait_until(socket, Direction::receive, deadline) > 0) {
-      const int moved = ::recv(socket, discard, sizeof discard, 0);
-      if (moved == 0 || (moved < 0 && WSAGetLastError() != WSAEWOULDBLOCK)) break;
-    }
-  }
-  closesocket(socket);
-  handle_ = -1;
-  peer_ = {};
 }
 
 }  // namespace tq::net

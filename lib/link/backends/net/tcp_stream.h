@@ -1,6 +1,7 @@
 // A TCP connection of the operating system behind the NetStream interface.
-// Each system has its own implementation file (socket_posix.cpp,
-// socket_windows.cpp); the network port knows only this class.
+// tcp_stream.cpp holds what every system shares; each system's own calls and
+// transfers are in socket_posix.cpp or socket_windows.cpp. The network port
+// knows only this class.
 #pragma once
 
 #include <cstdint>

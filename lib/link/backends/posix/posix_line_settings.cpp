@@ -66,7 +66,9 @@ bool apply_line_settings(int fd, const LineSettings& settings) {
   tio.c_cc[VTIME] = 0;
 
   // Bytes still queued must leave under the parity they were written with.
-  ioctl(fd, TCSBRK, 1);
+  // The drain's result is not needed: a line that cannot drain fails the
+  // setting that follows.
+  (void)ioctl(fd, TCSBRK, 1);
   if (ioctl(fd, TCSETS2, &tio) != 0) return false;
 
   int dtr = TIOCM_DTR;

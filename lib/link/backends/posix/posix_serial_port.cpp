@@ -14,6 +14,14 @@
 
 namespace tq::posix {
 
+PosixSerialPort::~PosixSerialPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PosixSerialPort::keep_error() {
+  error_ = errno != 0 ? errno : EIO;
+}
+
 bool PosixSerialPort::open(const char* path, OpenError& error) {
   error = OpenError::failed;
   // Non-blocking, so a port without carrier does not hang the opening; every
@@ -24,11 +32,20 @@ bool PosixSerialPort::open(const char* path, OpenError& error) {
     return false;
   }
   // TIOCEXCL keeps other users out but not root; the lock refuses every
-  // second opening, also one from this same process.
-  ioctl(fd, TIOCEXCL);
+  // second opening, also one from this same process. TIOCEXCL's result is
+  // not needed: a device that cannot take it (a FIFO in a test) is still
+  // held by the lock.
+  (void)ioctl(fd, TIOCEXCL);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) error = OpenError::in_use;
+    // What a second opening of a device in use gives; the lock's own
+    // EWOULDBLOCK would read as "try again".
+    if (errno == EWOULDBLOCK) {
+      error = OpenError::in_use;
+      errno = EBUSY;
+    }
+    const int reason = errno;
     ::close(fd);
+    errno = reason;
     return false;
   }
   fd_ = fd;
@@ -45,18 +62,25 @@ void PosixSerialPort::set_timeouts(const PortTimeouts& timeouts) {
 }
 
 bool PosixSerialPort::read_settings(LineSettings& settings) {
-  return read_line_settings(fd_, settings);
+  errno = 0;
+  if (read_line_settings(fd_, settings)) return true;
+  keep_error();
+  return false;
 }
 
 bool PosixSerialPort::apply_settings(const LineSettings& settings) {
-  return apply_line_settings(fd_, settings);
+  errno = 0;
+  if (apply_line_settings(fd_, settings)) return true;
+  keep_error();
+  return false;
 }
 
 void PosixSerialPort::purge() {
   // Let our own last byte (the DLE that accepted an answer) go out first, so
-  // that only stale input is thrown away.
-  tcdrain(fd_);
-  tcflush(fd_, TCIOFLUSH);
+  // that only stale input is thrown away. Neither result is needed: a port
+  // that cannot drain or flush fails the transfer that follows, which says so.
+  (void)tcdrain(fd_);
+  (void)tcflush(fd_, TCIOFLUSH);
 }
 
 // Both transfers try the system call first and wait in poll() only when it
@@ -75,14 +99,25 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
       if (got < dest.size()) last_byte = monotonic_ms();
       continue;
     }
-    // A hang-up (the other end of a pseudo-terminal went away) reads as 0.
-    if (moved == 0 || (errno != EAGAIN && errno != EINTR)) return -1;
+    // A hang-up (the other end of a pseudo-terminal went away) reads as 0
+    // at end of file, or fails with EIO.
+    if (moved == 0) {
+      error_ = EIO;
+      return -1;
+    }
+    if (errno != EAGAIN && errno != EINTR) {
+      keep_error();
+      return -1;
+    }
     if (errno == EINTR) continue;
     // The interval between bytes counts once the first byte has come.
     std::uint64_t deadline = total_deadline;
     if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
     const int ready = wait_ready(fd_, POLLIN, deadline);
-    if (ready < 0) return -1;
+    if (ready < 0) {
+      keep_error();
+      return -1;
+    }
     if (ready == 0) break;
   }
   return static_cast<std::int32_t>(got);
@@ -100,9 +135,15 @@ std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
       continue;
     }
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0 && errno != EAGAIN) return -1;
+    if (moved < 0 && errno != EAGAIN) {
+      keep_error();
+      return -1;
+    }
     const int ready = wait_ready(fd_, POLLOUT, deadline);
-    if (ready < 0) return -1;
+    if (ready < 0) {
+      keep_error();
+      return -1;
+    }
     if (ready == 0) break;
   }
   return static_cast<std::int32_t>(sent);
@@ -111,7 +152,13 @@ std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
 bool PosixSerialPort::close() {
   const int fd = fd_;
   fd_ = -1;
-  return fd >= 0 && ::close(fd) == 0;
+  if (fd < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  if (::close(fd) == 0) return true;
+  keep_error();
+  return false;
 }
 
 }  // namespace tq::posix

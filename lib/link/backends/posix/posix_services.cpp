@@ -1,40 +1,40 @@
-// The POSIX backend's ports and clock: /dev/ttyS<n>, CLOCK_MONOTONIC.
+// The POSIX backend's ports, errors and clock: /dev/ttyS<n>, errno,
+// CLOCK_MONOTONIC.
 #include <time.h>
-#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "os_services.h"
-#include "port_table.h"
 #include "posix_serial_port.h"
 #include "posix_wait.h"
 
 namespace tq::os {
-namespace {
-
-std::array<posix::PosixSerialPort, kPortCount> ports;
-
-}  // namespace
 
 std::string default_port_name(int port_number) {
   return "/dev/ttyS" + std::to_string(port_number);
 }
 
-SerialPort* open_serial(int port_number, const std::string& name, OpenError& error) {
-  posix::PosixSerialPort& port = ports[static_cast<std::size_t>(port_number)];
-  if (port.is_open()) {
-    error = OpenError::in_use;
-    set_in_use_error();
-    return nullptr;
-  }
-  return port.open(name.c_str(), error) ? &port : nullptr;
+std::unique_ptr<SerialPort> open_serial(const std::string& name,
+                                        std::span<const SerialPort* const>, OpenError& error) {
+  auto port = std::make_unique<posix::PosixSerialPort>();
+  if (!port->open(name.c_str(), error)) return nullptr;
+  return port;
 }
 
-void set_in_use_error() {
-  errno = EBUSY;
+void set_system_error(int code) {
+  errno = code;
 }
 
-void clear_system_error() {
-  errno = 0;
+int in_use_error() {
+  return EBUSY;
+}
+
+int timed_out_error() {
+  return ETIMEDOUT;
+}
+
+std::string system_error_text(int code) {
+  return std::strerror(code);
 }
 
 std::uint32_t now_ms() {

@@ -166,6 +166,10 @@ std::int32_t Win32SerialPort::write(std::span<const std::uint8_t> src) {
   return static_cast<std::int32_t>(moved);
 }
 
+Win32SerialPort::~Win32SerialPort() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
 bool Win32SerialPort::close() {
   const HANDLE handle = handle_;
   handle_ = INVALID_HANDLE_VALUE;

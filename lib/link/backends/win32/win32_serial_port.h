@@ -12,6 +12,12 @@ namespace tq::win32 {
 
 class Win32SerialPort final : public SerialPort {
  public:
+  Win32SerialPort() = default;
+  Win32SerialPort(const Win32SerialPort&) = delete;
+  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+  // A port dropped without close() still gives its device back.
+  ~Win32SerialPort() override;
+
   bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
   // Opens the device by name with share mode 0; refuses with
   // OpenError::in_use when another handle holds it. On failure the system's
@@ -28,7 +34,7 @@ class Win32SerialPort final : public SerialPort {
   bool close() override;
 
   // The GetLastError() of the last call that failed on this port.
-  DWORD last_error() const { return last_error_; }
+  int system_error() const override { return static_cast<int>(last_error_); }
 
  private:
   bool fail();

@@ -1,10 +1,9 @@
-// The Windows backend's ports and clock: COM1 to COM20, GetTickCount.
-#include <array>
+// The Windows backend's ports, errors and clock: COM1 to COM20,
+// GetLastError, GetTickCount.
 #include <cerrno>
 #include <string>
 
 #include "os_services.h"
-#include "port_table.h"
 #include "win32_api.h"
 #include "win32_serial_port.h"
 
@@ -13,8 +12,29 @@ namespace {
 
 // COM10 and above exist only in the device namespace, "\\.\COM10".
 constexpr int kFirstDeviceNamespacePort = 9;
+// Winsock's WSAETIMEDOUT, which a network port leaves; winsock2.h stays out
+// of the serial backend.
+constexpr int kSocketTimedOut = 10060;
 
-std::array<win32::Win32SerialPort, kPortCount> ports;
+// errno beside GetLastError(), for callers that read only errno: the nearest
+// C code of a Windows one.
+int errno_of(int code) {
+  switch (code) {
+    case ERROR_SUCCESS:
+      return 0;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EBUSY;
+    case ERROR_TIMEOUT:
+    case kSocketTimedOut:
+      return ETIMEDOUT;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    default:
+      return EIO;
+  }
+}
 
 }  // namespace
 
@@ -23,24 +43,38 @@ std::string default_port_name(int port_number) {
   return port_number < kFirstDeviceNamespacePort ? com : "\\\\.\\" + com;
 }
 
-SerialPort* open_serial(int port_number, const std::string& name, OpenError& error) {
-  win32::Win32SerialPort& port = ports[static_cast<std::size_t>(port_number)];
-  if (port.is_open()) {
-    error = OpenError::in_use;
-    set_in_use_error();
-    return nullptr;
-  }
-  return port.open(name.c_str(), error) ? &port : nullptr;
+std::unique_ptr<SerialPort> open_serial(const std::string& name,
+                                        std::span<const SerialPort* const>, OpenError& error) {
+  auto port = std::make_unique<win32::Win32SerialPort>();
+  if (!port->open(name.c_str(), error)) return nullptr;
+  return port;
 }
 
-void set_in_use_error() {
+void set_system_error(int code) {
+  errno = errno_of(code);
+  SetLastError(static_cast<DWORD>(code));
+}
+
+int in_use_error() {
   // What Windows itself answers to a second opening of a COM port.
-  SetLastError(ERROR_ACCESS_DENIED);
+  return ERROR_ACCESS_DENIED;
 }
 
-void clear_system_error() {
-  SetLastError(ERROR_SUCCESS);
-  errno = 0;
+int timed_out_error() {
+  return ERROR_TIMEOUT;
+}
+
+std::string system_error_text(int code) {
+  char text[256];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  // FormatMessage ends its text with a full stop and a line break.
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) {
+    words.pop_back();
+  }
+  return words.empty() ? "error " + std::to_string(code) : words;
 }
 
 std::uint32_t now_ms() {

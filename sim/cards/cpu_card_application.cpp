@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "cpu_card_application.h"
 
-#include "cpu_card.h"
+#include <algorithm>
 
 namespace tq::sim {
 namespace {

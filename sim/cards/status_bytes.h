@@ -1,5 +1,7 @@
 // The status bytes the simulated reader answers with. 0 is success; the host
-// library passes every other value on to the caller unchanged.
+// library passes every other value on to the caller unchanged. They sit with
+// the cards because a card's own operations (authentication, access, value
+// blocks) answer with them, and the reader above passes them on.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "faults.h"
+#include "line_faults.h"
 
 namespace tq::sim {
 

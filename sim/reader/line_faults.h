@@ -1,6 +1,7 @@
 // Faults that the simulated reader can show on its line, for tests of the
 // host's retries and refusals. Each fault fires a set number of times (the
-// next time its moment comes, by default once) or until cleared.
+// next time its moment comes, by default once) or until cleared. Each
+// station keeps its own; the line above takes them as it sends and answers.
 #pragma once
 
 #include <array>
