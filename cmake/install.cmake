@@ -26,7 +26,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tqreader.h ${PROJECT_SOURCE_DIR}/inc
 # Studio and the .def both are made from (cmake/windows_import_libs.cmake).
 if(WIN32 AND TQ_IMPORT_DEF)
   install(FILES ${TQ_IMPORT_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-  if(TQ_DLLTOOL)
+  if(TQ_LLVM_DLLTOOL)
     install(FILES ${TQ_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   endif()
 endif()

@@ -68,26 +68,34 @@ else()
   set(tq_dlltool_machine i386:x86-64)
 endif()
 
-# dlltool of the MinGW-w64 binutils; LLVM's (llvm-dlltool) takes the same
-# options.
+# MinGW's import library comes from dlltool of the MinGW-w64 binutils.
+# Visual Studio's comes from LLVM's llvm-dlltool, in the short import format
+# that Microsoft's lib.exe writes: binutils' import objects are code without
+# the safe exception handler mark, and a 32-bit image linked with /SAFESEH
+# (Visual Studio's default for x86) refuses them.
 get_filename_component(tq_compiler_dir ${CMAKE_CXX_COMPILER} DIRECTORY)
-find_program(TQ_DLLTOOL NAMES ${TQ_MINGW_TARGET}-dlltool llvm-dlltool dlltool
-             HINTS ${tq_compiler_dir})
-if(NOT TQ_DLLTOOL)
-  message(WARNING "No dlltool: tqreader.lib is not made")
-  return()
-endif()
-set(tq_dlltool ${TQ_DLLTOOL} -m ${tq_dlltool_machine} -D tqreader.dll -d ${TQ_IMPORT_DEF})
+find_program(TQ_DLLTOOL NAMES ${TQ_MINGW_TARGET}-dlltool dlltool HINTS ${tq_compiler_dir})
+find_program(TQ_LLVM_DLLTOOL NAMES llvm-dlltool)
+set(tq_kill_at)
 if(tq_x86)
-  list(APPEND tq_dlltool --kill-at)
+  set(tq_kill_at --kill-at)
 endif()
-# After the DLL: on x86 the import library ld makes carries the plain names,
-# which callers' decorated references miss; dlltool's replaces it before any
-# program links with it.
 set(tq_post_build
-  COMMAND ${tq_dlltool} -l ${TQ_IMPORT_LIB}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TQ_IMPORT_DEF} $<TARGET_FILE_DIR:tqreader>)
+if(TQ_LLVM_DLLTOOL)
+  list(APPEND tq_post_build COMMAND ${TQ_LLVM_DLLTOOL} -m ${tq_dlltool_machine} -D tqreader.dll
+       -d ${TQ_IMPORT_DEF} ${tq_kill_at} -l ${TQ_IMPORT_LIB})
+else()
+  message(WARNING "No llvm-dlltool (Debian: llvm): tqreader.lib for Visual Studio is not made")
+endif()
+# On x86 the import library ld makes carries the plain names, which
+# callers' decorated references miss: dlltool's replaces it, after the DLL
+# and before any program links with it.
 if(tq_x86)
-  list(APPEND tq_post_build COMMAND ${tq_dlltool} -l $<TARGET_LINKER_FILE:tqreader>)
+  if(NOT TQ_DLLTOOL)
+    message(FATAL_ERROR "No dlltool of MinGW-w64 for the 32-bit import library")
+  endif()
+  list(APPEND tq_post_build COMMAND ${TQ_DLLTOOL} -m ${tq_dlltool_machine} -D tqreader.dll
+       -d ${TQ_IMPORT_DEF} ${tq_kill_at} -l $<TARGET_LINKER_FILE:tqreader>)
 endif()
 add_custom_command(TARGET tqreader POST_BUILD ${tq_post_build} VERBATIM)

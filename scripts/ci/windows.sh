@@ -21,7 +21,9 @@ command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-po
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 command -v wine >/dev/null && command -v wineserver >/dev/null || need+=(wine)
 [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need+=(googletest)
-# tqreader.lib tried as Visual Studio uses it: MSVC ABI objects, lld-link.
+# tqreader.lib made by llvm-dlltool, and tried as Visual Studio uses it:
+# MSVC ABI objects, lld-link.
+command -v llvm-dlltool >/dev/null || need+=(llvm)
 command -v clang >/dev/null || need+=(clang)
 command -v lld-link >/dev/null || need+=(lld)
 if [ ${#need[@]} -gt 0 ]; then
