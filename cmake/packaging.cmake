@@ -8,11 +8,18 @@
 #   libtqreader0     the shared library (component runtime)
 #   libtqreader-dev  header, .so link, pkg-config file, CMake package, examples
 #   tqreader-tools   tqtool, tqsim and their man pages
+#   tqreader-pcsc    the pcsc-lite reader driver and its example stanza
+#                    (component pcsc, when the driver is built)
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr so that GNUInstallDirs picks
 # Debian's multiarch library folder (/usr/lib/<triplet>).
 set(TQ_DEB_RUNTIME libtqreader0)
 set(TQ_DEB_DEVELOPMENT libtqreader-dev)
 set(TQ_DEB_TOOLS tqreader-tools)
+set(TQ_DEB_PCSC tqreader-pcsc)
+set(tq_deb_components runtime development tools)
+if(TQ_BUILD_PCSC)
+  list(APPEND tq_deb_components pcsc)
+endif()
 set(TQ_PACKAGE_MAINTAINER "the tqreader authors <maintainers@tqreader.invalid>"
     CACHE STRING "Maintainer named in the Debian packages")
 
@@ -22,7 +29,7 @@ set(TQ_PACKAGE_MAINTAINER "the tqreader authors <maintainers@tqreader.invalid>"
 # them out of a plain `cmake --install`, which puts README.md, LICENSE and the
 # examples under share/doc/tqreader instead.
 set(tq_deb_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
-foreach(component runtime development tools)
+foreach(component IN LISTS tq_deb_components)
   string(TOUPPER ${component} upper)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
     DESTINATION ${tq_deb_docdir}/${TQ_DEB_${upper}} COMPONENT ${component} EXCLUDE_FROM_ALL)
@@ -41,6 +48,7 @@ set(CPACK_PACKAGE_CONTACT "${TQ_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+<<<<<<< HEAD
 set(CPACK_COMPONENTS_ALL runtime development tools)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -52,6 +60,10 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME tqreader-${PROJECT_VERSION}-win64)
   endif()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+=======
+set(CPACK_COMPONENTS_ALL ${tq_deb_components})
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+>>>>>>> main
   set(CPACK_GENERATOR DEB)
   # The files are installed with DESTDIR under the real prefix, so that the
   # pkg-config file written at install time names /usr, not the staging folder.
@@ -102,5 +114,30 @@ tqtool runs the card reader from a shell: cards, dumps and restores, value
 blocks, sector trailers, EEPROM, clock, display and APDUs. tqsim serves a
 simulated reader on a pseudo-terminal, so that programs can be tried without
 hardware.")
+
+set(CPACK_DEBIAN_PCSC_PACKAGE_NAME ${TQ_DEB_PCSC})
+set(CPACK_DEBIAN_PCSC_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PCSC_PACKAGE_DEPENDS "${TQ_DEB_RUNTIME} (>= ${PROJECT_VERSION}), pcscd")
+set(CPACK_DEBIAN_PCSC_PACKAGE_SUGGESTS "pcsc-tools")
+# The stanza is the administrator's to edit: dpkg keeps their version on upgrade.
+file(WRITE ${PROJECT_BINARY_DIR}/debian-pcsc/conffiles "/etc/reader.conf.d/tqreader\n")
+set(CPACK_DEBIAN_PCSC_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian-pcsc/conffiles)
+set(CPACK_DEBIAN_PCSC_DESCRIPTION "PC/SC driver for the serial card reader
+A reader driver for pcsc-lite, so that PC/SC applications (pcsc_scan, OpenSC,
+pyscard, every program built on pcsc-lite) use the reader: the contactless slot
+answers the PC/SC storage-card commands for Mifare Classic cards, the contact
+slot carries APDUs to the CPU card (T=0, T=1).
+.
+The example stanza /etc/reader.conf.d/tqreader is commented out: set the port
+there and restart pcscd.")
+
+# The tools package is never made without its man pages: where they cannot be
+# made (see man/CMakeLists.txt), packaging stops with the reason instead.
+find_program(HELP2MAN_EXECUTABLE help2man)
+find_program(GZIP_EXECUTABLE gzip)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET tqtool AND
+   (NOT HELP2MAN_EXECUTABLE OR NOT GZIP_EXECUTABLE OR CMAKE_CROSSCOMPILING OR TQ_SANITIZE))
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/require_man_pages.cmake)
+endif()
 
 include(CPack)

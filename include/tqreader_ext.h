@@ -61,6 +61,35 @@ TQ_API int32_t TQ_CALL tqx_open(const char *name, int32_t baud);
  */
 TQ_API int32_t TQ_CALL tqx_open_485(const char *name, int32_t baud, uint8_t address);
 
+/**
+ * @brief Asks the field for a card once, for presence polling.
+ *
+ * As tq_request() with one request frame instead of up to two, and without touching the
+ * process-wide card type that chooses the value-block format: a poll of one reader never
+ * changes how tq_readval(), tq_initval() or tq_decrement() treat another.
+ * @param dev device handle.
+ * @param mode request mode; only bits 0 and 7 reach the reader (mode & 0x81).
+ * @param[out] card_type one `uint16_t`: receives the card type (first answer byte low) on
+ *             success, untouched otherwise; null gives #TQ_ERR_PARAM and nothing is sent.
+ * @return #TQ_OK; 1 for every reader status (for instance no card in the field); or a
+ *         negative status code.
+ */
+TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t *card_type);
+
+/**
+ * @brief Decrements a value block in the Mifare Classic format and transfers the result
+ *        into the same block, whatever card type the last request answered.
+ *
+ * tq_decrement() follows the process-wide card type of the last tq_request() of any
+ * device; this call always sends the card's own decrement and transfer, as
+ * tq_increment() does.
+ * @param dev device handle.
+ * @param block the value block, in an authenticated sector.
+ * @param value the amount, sent as the card takes it (4 bytes, least significant first).
+ * @return a status code: the decrement's, or the transfer's when the decrement succeeded.
+ */
+TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "card_image_file.h"
+#include "field_control.h"
 #include "simulator.h"
 #include "tqsim_options.h"
 
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options->link_path.empty() && !make_link(options->link_path, sim.path())) return 1;
+  tq::sim::FieldControl control;
+  if (!options->control_path.empty()) {
+    std::string control_error;
+    if (!control.start(sim, options->control_path, control_error)) {
+      std::fprintf(stderr, "tqsim: %s\n", control_error.c_str());
+      return 1;
+    }
+  }
   const std::string& reach = options->link_path.empty() ? sim.path() : options->link_path;
   std::printf("tqsim: the simulated reader is on %s\n", sim.path().c_str());
   std::printf("tqsim: run your program with TQ_COM1=%s and open port 0; Ctrl-C stops\n",
@@ -97,6 +106,7 @@ int main(int argc, char** argv) {
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
+  control.stop();
   sim.stop();
   if (options->save_images) save_images(sim, *options);
   if (!options->link_path.empty()) unlink(options->link_path.c_str());

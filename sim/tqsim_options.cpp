@@ -107,6 +107,10 @@ std::optional<TqsimOptions> parse_tqsim_options(std::span<char* const> args, std
       stations.back().options.cards.clear();
       stations.back().image_paths.clear();
       stations.back().cards_given = true;
+    } else if (arg == "--control") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      options.control_path = *text;
     } else if (arg == "--link" || arg == "--card" || arg == "--cpu" || arg == "--station" ||
                arg == "--address") {
       const auto text = value();
@@ -159,6 +163,12 @@ An application reaches it through port 0 with TQ_COM1 set to that path:
 Options:
   --link PATH        also make a symbolic link to the pseudo-terminal at PATH,
                      so that TQ_COM1=PATH stays the same from run to run
+  --control FIFO     take field commands, one a line, from a FIFO made at
+                     that path while serving: "remove" empties the field,
+                     "insert CARD" puts a card into it (CARD as for --card),
+                     "cpu none|t0|t1" changes the contact card; "@ADDR "
+                     before a command names another station. Example:
+                     echo "insert 4k:04A1B2C3D4E5F6" > FIFO
   --card CARD        put a card into the field of the current station;
                      CARD is TYPE[:SERIAL[:IMAGE]] with TYPE 1k, 4k or value16
                      (1K memory with 16-bit value records), SERIAL 8 (or 14)

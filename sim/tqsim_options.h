@@ -15,6 +15,7 @@ struct TqsimOptions {
   // Per station, per card: the image file it was loaded from, or "".
   std::vector<std::vector<std::string>> image_paths;
   std::string link_path;
+  std::string control_path;  // --control: the FIFO of field commands
   bool verbose = false;
   bool save_images = false;
   bool help = false;

@@ -21,6 +21,7 @@ constexpr const char* kVersion = "tqtool 0.1.0";
 int run(std::vector<std::string> words) {
   Context context;
   const bool json_after_command = take_json_flag(words);
+  const bool trace_after_command = take_flag(words, "--trace");
   const std::size_t start = command_start(words);
   const std::span<const std::string> global_words(words.data(), start);
   const ParseResult parsed = parse_args(global_option_specs(), global_words);
@@ -29,6 +30,7 @@ int run(std::vector<std::string> words) {
     return context.usage(error);
   }
   context.options.json = context.options.json || json_after_command;
+  context.options.trace = context.options.trace || trace_after_command;
   if (parsed.args.has("version")) {
     std::printf("%s\n", kVersion);
     return kExitOk;
@@ -49,7 +51,10 @@ int run(std::vector<std::string> words) {
       return kExitOk;
     }
     const Command* command = find_command(command_words[1]);
-    if (command == nullptr) return context.usage("there is no command " + command_words[1]);
+    if (command == nullptr) {
+      return context.usage("there is no command " + command_words[1] +
+                           command_suggestion(command_words[1]));
+    }
     context.print(command_help(*command));
     return kExitOk;
   }

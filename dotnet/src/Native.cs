@@ -405,5 +405,14 @@ namespace Tqreader
     /// <summary>Opens one station on an RS-485 bus at a device path or URL.</summary>
     [DllImport(Library, CallingConvention = Convention)]
     public static extern int tqx_open_485(string name, int baud, byte address);
+
+    /// <summary>Asks the field for a card once, for presence polling.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_request_once(int dev, byte mode, ref ushort card_type);
+
+    /// <summary>Decrements a value block in the Mifare Classic format and transfers the result into
+    /// the same block, whatever card type the last request answered.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_decrement_block(int dev, byte block, uint @value);
   }
 }

@@ -10,6 +10,7 @@
 #include "little_endian.h"
 #include "session.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tq {
 namespace {
@@ -38,6 +39,17 @@ std::int16_t select_card(Session& session, std::uint8_t command, std::uint32_t s
   std::array<std::uint8_t, 4> payload{};
   put_le32(payload, serial);
   return exchange(session, command, payload, answer, nullptr);
+}
+
+// One request frame and its answer; card_type is written on success and
+// nothing else changes, so a poll leaves the process-wide card type alone.
+std::int16_t request_once(Session& session, std::uint8_t mode, std::uint16_t& card_type) {
+  const std::array<std::uint8_t, 1> payload{static_cast<std::uint8_t>(mode & kRequestModeBits)};
+  if (std::int16_t sent = send_frame(session, cmd::kRequest, payload)) return sent;
+  std::array<std::uint8_t, 2> answer{};
+  const std::int16_t result = receive_exact(session, answer);
+  if (result == TQ_OK) card_type = le16(answer);
+  return result > 1 ? std::int16_t{1} : result;
 }
 
 // Sends the request at most twice, once more after any failure. card_type
@@ -82,7 +94,17 @@ TQ_API int16_t TQ_CALL tq_request(int32_t dev, uint8_t mode, uint16_t* card_type
   return tq::request(session, mode, *card_type);
 }
 
+<<<<<<< HEAD
 TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
+=======
+TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t* card_type) {
+  if (card_type == nullptr) return TQ_ERR_PARAM;
+  tq::Session session(dev);
+  return tq::request_once(session, mode, *card_type);
+}
+
+TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
+>>>>>>> main
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }

@@ -9,6 +9,7 @@
 #include "exchange.h"
 #include "little_endian.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 #include "value_block.h"
 
 namespace tq {
@@ -63,6 +64,11 @@ TQ_API int16_t TQ_CALL tq_decrement(int32_t dev, uint8_t block, uint32_t value) 
   if (sixteen_bit_format(session))
     return decrement_sixteen_bit(session, static_cast<std::uint16_t>(value));
   return change_and_transfer(session, cmd::kDecrement, block, value);
+}
+
+TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value) {
+  tq::Session session(dev);
+  return tq::change_and_transfer(session, tq::cmd::kDecrement, block, value);
 }
 
 TQ_API int16_t TQ_CALL tq_decrement_ml(int32_t dev, uint16_t amount) {

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-25}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 work=${FUZZ_WORK_DIR:-$(mktemp -d)}
-targets=(read_block read_all t1_apdu get_status gettime eeprom_read)
+targets=(read_block read_all t1_apdu get_status gettime eeprom_read pcsc_storage pcsc_device_name)
 
 need=()
 command -v clang++ >/dev/null || need+=(clang)

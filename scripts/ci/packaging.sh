@@ -202,6 +202,16 @@ expect_listed "$development" usr/include/tqreader.h usr/include/tqreader_ext.h "
   usr/share/doc/libtqreader-dev/copyright usr/share/doc/libtqreader-dev/examples/find_card/find_card.c
 expect_listed "$tools" usr/bin/tqtool usr/bin/tqsim usr/share/man/man1/tqtool.1.gz \
   usr/share/man/man1/tqsim.1.gz usr/share/doc/tqreader-tools/copyright
+# The PC/SC driver's package, where the driver is built.
+pcsc=$(echo "$work"/deb/tqreader-pcsc_*.deb)
+if [ "$(cache_value TQ_BUILD_PCSC)" = ON ]; then
+  [ -f "$pcsc" ] || fail "missing package $pcsc"
+  echo "   $(basename "$pcsc"): $(stat -c %s "$pcsc") bytes, Depends: $(dpkg-deb -f "$pcsc" Depends)"
+  expect_listed "$pcsc" usr/lib/pcsc/drivers/serial/libifd_tqreader.so etc/reader.conf.d/tqreader \
+    usr/share/doc/tqreader-pcsc/copyright
+  dpkg-deb -f "$pcsc" Depends | grep -q 'pcscd' || fail "tqreader-pcsc does not depend on pcscd"
+  dpkg-deb -f "$pcsc" Depends | grep -q 'libtqreader0' || fail "tqreader-pcsc does not depend on libtqreader0"
+fi
 # Dependencies: all three install together on this system, while the tools
 # alone cannot (they need libtqreader0). Simulated only: nothing is installed.
 apt_simulate() { apt-get install -s -qq -o Debug::NoLocking=1 "$@" >"$work/apt.log" 2>&1; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "arg_parser.h"
+#include "did_you_mean.h"
 #include "hex_input.h"
 
 namespace tqtool {
@@ -109,6 +110,30 @@ TEST(ArgParserTest, HelpListsEveryOption) {
   EXPECT_NE(help.find("-k, --key HEX"), std::string::npos);
   EXPECT_NE(help.find("--force"), std::string::npos);
   EXPECT_NE(help.find("-o, --output FILE"), std::string::npos);
+}
+
+// A slip of the fingers gets the name meant; a word far from every name gets
+// none, rather than a guess that misleads.
+TEST(DidYouMeanTest, SuggestsOnlyANearName) {
+  constexpr std::string_view kNames[] = {"light",   "clock", "eeprom",    "dump",
+                                         "display", "--key", "--key-type"};
+  const struct {
+    const char* word;
+    const char* nearest;
+  } cases[] = {
+      {"lihgt", "light"},     // two letters swapped
+      {"dmp", "dump"},        // one left out
+      {"eepromm", "eeprom"},  // one added
+      {"clok", "clock"},     {"--kee", "--key"}, {"--key-tipe", "--key-type"},
+      {"xyz", ""},           {"restore", ""},    {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nearest_name(c.word, kNames), c.nearest) << c.word;
+  EXPECT_EQ(did_you_mean("lihgt", kNames), "; did you mean light?");
+  EXPECT_EQ(did_you_mean("xyz", kNames), "");
+  // Through the option parser.
+  const std::vector<std::string> words{"--kee", "00"};
+  constexpr OptionSpec kSpecs[] = {{"key", 'k', "HEX", ""}};
+  EXPECT_EQ(parse_args(kSpecs, words).error, "unknown option --kee; did you mean --key?");
 }
 
 }  // namespace

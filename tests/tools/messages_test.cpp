@@ -52,6 +52,10 @@ TEST(OpenFailureTest, EachCauseHasItsOwnSentence) {
       {"in use",
        at_path(TQ_ERR_IN_USE, reason(Kind::kOther), PathKind::kDevice),
        {"/dev/ttyUSB0 is in use", "(TQ_ERR_IN_USE, -36)."}},
+      // Windows refuses to open a folder as it refuses a port another program holds.
+      {"folder refused as in use",
+       at_path(TQ_ERR_IN_USE, reason(Kind::kOther), PathKind::kDirectory),
+       {"/dev/ttyUSB0 is a folder, not a serial device", "(TQ_ERR_IN_USE, -36)."}},
       {"no reader",
        at_path(TQ_ERR_NO_READER, reason(Kind::kNone), PathKind::kDevice),
        {"No reader answered on /dev/ttyUSB0", "9600 baud", "(TQ_ERR_NO_READER, -115)."}},
@@ -87,6 +91,71 @@ TEST(OpenFailureTest, NetworkAddressesGetNoPathChecks) {
   const OpenFailure refused{"socket://h:1", TQ_ERR_OPEN, reason(Kind::kOther, "Connection refused"),
                             std::nullopt,   9600,        {}};
   EXPECT_NE(open_failure_sentence(refused).find("failed: Connection refused"), std::string::npos);
+}
+
+// A failed connection names what to check next, as a failed device does.
+TEST(OpenFailureTest, EachNetworkCauseHasItsOwnHint) {
+  struct NetworkCase {
+    const char* name;
+    int status;
+    Kind kind;
+    NetworkReason network;
+    std::optional<int> station;
+    std::vector<const char*> words;
+  };
+  const NetworkCase cases[] = {
+      {"unknown host",
+       TQ_ERR_OPEN,
+       Kind::kRefused,
+       NetworkReason::kUnknownHost,
+       {},
+       {"failed: the system's words. The host name is not known", "(TQ_ERR_OPEN, -32)."}},
+      {"refused",
+       TQ_ERR_OPEN,
+       Kind::kOther,
+       NetworkReason::kRefused,
+       {},
+       {"nothing serves that port", "ser2net"}},
+      {"unreachable",
+       TQ_ERR_OPEN,
+       Kind::kOther,
+       NetworkReason::kUnreachable,
+       {},
+       {"The host did not answer"}},
+      {"bad port",
+       TQ_ERR_OPEN,
+       Kind::kOther,
+       NetworkReason::kBadAddress,
+       {},
+       {"a port from 1 to 65535"}},
+      {"taken by another client",
+       TQ_ERR_OPEN,
+       Kind::kNone,
+       NetworkReason::kNone,
+       {},
+       {"No reader answered at socket://gate:4001", "Another client may hold", "9600 baud"}},
+      {"station",
+       TQ_ERR_ADDRESS_ECHO,
+       Kind::kNone,
+       NetworkReason::kNone,
+       7,
+       {"answers as station 7 on the bus", "(TQ_ERR_ADDRESS_ECHO, -82)."}},
+      {"in use here",
+       TQ_ERR_IN_USE,
+       Kind::kNone,
+       NetworkReason::kNone,
+       {},
+       {"socket://gate:4001 is in use", "(TQ_ERR_IN_USE, -36)."}},
+  };
+  for (const NetworkCase& c : cases) {
+    OpenFailure failure{"socket://gate:4001", c.status, reason(c.kind),
+                        std::nullopt,         9600,     c.station};
+    failure.network = c.network;
+    const std::string sentence = open_failure_sentence(failure);
+    for (const char* words : c.words) {
+      EXPECT_NE(sentence.find(words), std::string::npos) << c.name << ": " << sentence;
+    }
+  }
 }
 
 TEST(OpenFailureTest, AStationAddressIsNamedOnABus) {

@@ -57,13 +57,12 @@ TEST(StatusTextTest, SentencesNameTheCodeAndItsMeaning) {
 
 TEST(StatusTextTest, AReaderStatusNamesItsNumberTheCallAndTheLikelyCause) {
   EXPECT_EQ(failure_sentence({"Authenticating sector 1", "tq_authentication"}, 4),
-            "Authenticating sector 1 failed: the reader answered tq_authentication with status 4 "
-            "(TQ_READER_STATUS). Likely cause on this reader: the card refused the key, which is "
+            "Authenticating sector 1 failed: the reader answered tq_authentication with status 4. "
+            "Likely cause on this reader: the card refused the key, which is "
             "not this sector's key of that type (A or B).");
   // A status the tool has no cause for is given by its number alone.
   EXPECT_EQ(failure_sentence({"Reading the clock", "tq_gettime"}, 77),
-            "Reading the clock failed: the reader answered tq_gettime with status 77 "
-            "(TQ_READER_STATUS).");
+            "Reading the clock failed: the reader answered tq_gettime with status 77.");
 }
 
 // What a status most often means depends on the call that got it: the
@@ -113,12 +112,14 @@ TEST(StatusTextTest, JsonFormCarriesTheSameFacts) {
   EXPECT_FALSE((*parsed)["ok"].boolean);
   EXPECT_EQ((*parsed)["status"].number, 5);
   EXPECT_EQ((*parsed)["call"].text, "tq_read");
-  EXPECT_EQ((*parsed)["name"].text, "TQ_READER_STATUS");
+  // No header constant names a reader status.
+  EXPECT_EQ((*parsed)["name"].kind, testing::JsonNode::Kind::kNull);
   EXPECT_EQ((*parsed)["likely_cause"].text, std::string(likely_cause("tq_read", 5)));
   EXPECT_EQ((*parsed)["message"].text, failure_sentence(attempt, 5));
   const auto link = parse_json(failure_json(attempt, TQ_ERR_TIMEOUT).dump());
   ASSERT_TRUE(link);
   EXPECT_FALSE(link->has("likely_cause"));
+  EXPECT_EQ((*link)["name"].text, "TQ_ERR_TIMEOUT");
 }
 
 TEST(ProgressBarTest, RendersTheShareDone) {

@@ -29,7 +29,7 @@ TEST(ReaderStatus, NoCardInTheFieldIsTheLikelyCauseOfARefusedRequest) {
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
   EXPECT_TRUE(contains(run.err,
                        "Looking for a card in the field failed: the reader answered "
-                       "tq_request with status 1 (TQ_READER_STATUS). Likely cause on "
+                       "tq_request with status 1. Likely cause on "
                        "this reader: no card is in the field"))
       << describe(run);
 }
@@ -238,14 +238,29 @@ TEST(ExitCodes, WrongCommandLinesAndInputFilesExitWithTwoBeforeTheReaderIsTouche
   EXPECT_TRUE(contains(help.err, "there is no command nosuch")) << describe(help);
 }
 
-TEST(ExitCodes, ContradictoryTrailerBytesAreDecodedAndExitWithOne) {
-  const ToolRun run = run_tool({"decode", "trailer", "FF0781"});
-  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
-  EXPECT_TRUE(contains(run.out, "Access bytes  FF 07 81")) << describe(run);
-  const ToolRun json = run_tool({"--json", "decode", "trailer", "FF0781"});
-  EXPECT_EQ(json.exit_code, kFailed);
-  EXPECT_FALSE(json_of(json)["ok"].boolean);
-  EXPECT_EQ(run_tool({"decode", "trailer", "FF0780"}).exit_code, kOk);
+TEST(ExitCodes, BytesNoCardTakesAreDecodedAndExitWithOne) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* shown;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"decode", "trailer", "FF0781"}, "Access bytes  FF 07 81", kFailed},
+      {{"decode", "trailer", "FF0780"}, "Access bytes  FF 07 80", kOk},
+      // 300 at address 5, with its second copy changed.
+      {{"decode", "value", "2C010000D3FEFFFF2D01000005FA05FA"}, "", kFailed},
+      {{"decode", "value", "2C010000D3FEFFFF2C01000005FA05FA"}, "", kOk},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = run_tool(c.words);
+    EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
+    EXPECT_TRUE(contains(run.out, c.shown)) << describe(run);
+    std::vector<std::string> json_words{"--json"};
+    json_words.insert(json_words.end(), c.words.begin(), c.words.end());
+    const ToolRun json = run_tool(json_words);
+    EXPECT_EQ(json.exit_code, c.exit_code) << describe(json);
+    EXPECT_EQ(json_of(json)["ok"].boolean, c.exit_code == kOk) << describe(json);
+  }
 }
 
 // ---- scripts ----
@@ -344,6 +359,54 @@ TEST(Trace, EveryFrameGoesToStandardErrorWithKeysHidden) {
   const ToolRun quiet = run_tool({"--sim", "read", "4"});
   EXPECT_EQ(quiet.exit_code, kOk) << describe(quiet);
   EXPECT_EQ(quiet.err, "");
+}
+
+}  // namespace
+}  // namespace tqtool::testing
+
+namespace tqtool::testing {
+namespace {
+
+// ---- the tool's own manners ----
+
+TEST(Manners, AMistypedCommandOrOptionGetsTheNameMeant) {
+  const struct {
+    std::vector<std::string> words;
+    const char* said;
+  } cases[] = {
+      {{"--sim", "lihgt", "on"}, "unknown command lihgt; did you mean light?"},
+      {{"--sim", "read", "4", "--kee", "FFFFFFFFFFFF"},
+       "unknown option --kee; did you mean --key?"},
+      {{"--devcie", "/dev/null", "info"}, "unknown option --devcie; did you mean --device?"},
+      {{"help", "dmp"}, "there is no command dmp; did you mean dump?"},
+      {{"--sim", "frobnicate"}, "unknown command frobnicate (see"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = run_tool(c.words);
+    EXPECT_EQ(run.exit_code, kUsage) << describe(run);
+    EXPECT_TRUE(contains(run.err, c.said)) << describe(run);
+  }
+}
+
+TEST(Manners, TraceStandsBeforeOrAfterTheCommand) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--sim", "--trace", "light", "on"},
+        std::vector<std::string>{"--sim", "light", "on", "--trace"}}) {
+    const ToolRun run = run_tool(words);
+    EXPECT_EQ(run.exit_code, kOk) << describe(run);
+    EXPECT_TRUE(contains(run.err, "cmd ")) << "no frame traced: " << describe(run);
+  }
+  EXPECT_TRUE(contains(run_tool({"--help"}).out, "[--json] [--trace] COMMAND"));
+}
+
+TEST(Manners, AJsonOpeningFailureCarriesTheSpecificReasonInItsMessage) {
+  const std::string missing = ::testing::TempDir() + "tqtool-no-such-port";
+  const ToolRun run = run_tool({"--json", "--device", missing, "info"});
+  EXPECT_EQ(run.exit_code, kFailed) << describe(run);
+  const JsonNode json = json_of(run);
+  EXPECT_TRUE(contains(json["message"].text, "There is no " + missing)) << describe(run);
+  EXPECT_EQ(json["message"].text, json["full_message"].text) << describe(run);
+  EXPECT_EQ(json["name"].text, "TQ_ERR_OPEN");
 }
 
 }  // namespace

@@ -220,28 +220,40 @@ TEST_F(KilledReader, ARestoreCutShortSaysWhichSectorsWereRestored) {
   for (const bool json : {false, true}) {
     ExternalReader reader;
     ASSERT_TRUE(reader.started());
+    // The reader stops on the 20th write, block 20, the first of sector 5:
+    // the request is on the line, and whether the card took it is not known.
     reader.stop_after("0x47 write", 20);
     std::vector<std::string> words{"--device", reader.path(), "restore", image};
     if (json) words.push_back("--json");
     const ToolRun run = run_tool(words);
     EXPECT_EQ(run.exit_code, kFailed) << describe(run);
     if (!json) {
-      EXPECT_TRUE(contains(run.out, "Restored: sectors 0 to ")) << describe(run);
-      EXPECT_TRUE(contains(run.err, " not written: the restore stopped at sector "))
+      EXPECT_TRUE(contains(run.out, "Restored: sectors 0 to 4.")) << describe(run);
+      EXPECT_TRUE(contains(run.err,
+                           "Sector 5 is unknown: 0 of its blocks were written, and "
+                           "block 20 may or may not have been"))
           << describe(run);
+      EXPECT_TRUE(contains(run.err,
+                           "Sectors 6 to 15 were not written: the restore stopped at "
+                           "sector 5."))
+          << describe(run);
+      EXPECT_FALSE(contains(run.err, "Sector 5 was not restored")) << describe(run);
       continue;
     }
     const JsonNode result = json_of(run);
-    const std::int64_t stopped = result["stopped_at"].number;
-    EXPECT_GE(stopped, 4) << describe(run);
-    // Restored and not restored together are every sector, split at the stop.
+    EXPECT_EQ(result["stopped_at"].number, 5) << describe(run);
+    // Restored, unknown and not restored together are every sector, split at
+    // the stop.
     std::vector<std::int64_t> restored;
     std::vector<std::int64_t> not_restored;
     for (std::int64_t sector = 0; sector < 16; ++sector) {
-      (sector < stopped ? restored : not_restored).push_back(sector);
+      if (sector != 5) (sector < 5 ? restored : not_restored).push_back(sector);
     }
     EXPECT_EQ(numbers(result["restored"]), restored) << describe(run);
+    EXPECT_EQ(numbers(result["unknown"]), (std::vector<std::int64_t>{5})) << describe(run);
     EXPECT_EQ(numbers(result["not_restored"]), not_restored) << describe(run);
+    EXPECT_EQ(result["sectors"].items.at(5)["state"].text, "unknown") << describe(run);
+    EXPECT_EQ(result["sectors"].items.at(6)["state"].text, "not_reached") << describe(run);
     EXPECT_TRUE(contains(result["message"].text, "failed")) << describe(run);
   }
 }

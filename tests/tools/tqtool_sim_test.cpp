@@ -24,6 +24,51 @@ TEST(TqtoolDemo, EveryStepWorksOnTheSimulatedReader) {
   EXPECT_EQ(run.err, "");
 }
 
+// The same tour as one JSON object, and a tour whose contact-card steps fail
+// (no contact card in the slot): stopped at the first failure, or run to the
+// end with --keep-going, with the same steps in text and JSON.
+TEST(TqtoolDemo, TheTourInJsonAndWithFailures) {
+  const ToolRun whole = run_tool({"--sim", "demo", "--json"});
+  ASSERT_EQ(whole.exit_code, kOk) << describe(whole);
+  const JsonNode result = json_of(whole);
+  EXPECT_TRUE(result["ok"].boolean);
+  EXPECT_EQ(result["steps_run"].number, 14);
+  EXPECT_EQ(result["failures"].number, 0);
+  ASSERT_EQ(result["steps"].items.size(), 14u);
+  EXPECT_EQ(result["steps"].items[9]["title"].text, "Debit 30");
+  EXPECT_EQ(result["steps"].items[9]["detail"].text, "block 5 now holds 120");
+
+  const struct {
+    bool keep_going;
+    int steps_run;
+    std::vector<std::int64_t> failed;
+  } cases[] = {{false, 12, {12}}, {true, 14, {12, 13}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> words{"--sim", "--sim-cpu", "none", "demo"};
+    if (c.keep_going) words.push_back("--keep-going");
+    const ToolRun text = run_tool(words);
+    EXPECT_EQ(text.exit_code, kFailed) << describe(text);
+    EXPECT_TRUE(contains(text.out,
+                         "12. Reset the contact card         FAILED\n    Resetting "
+                         "the contact card failed: the reader answered tq_cpureset"))
+        << describe(text);
+    EXPECT_EQ(contains(text.out, "14. Power the contact card down    ok"), c.keep_going)
+        << describe(text);
+    words.push_back("--json");
+    const ToolRun json = run_tool(words);
+    EXPECT_EQ(json.exit_code, kFailed) << describe(json);
+    const JsonNode tour = json_of(json);
+    EXPECT_FALSE(tour["ok"].boolean);
+    EXPECT_EQ(tour["steps_run"].number, c.steps_run);
+    std::vector<std::int64_t> failed;
+    for (const JsonNode& step : tour["steps"].items) {
+      if (!step["ok"].boolean) failed.push_back(step["step"].number);
+    }
+    EXPECT_EQ(failed, c.failed) << describe(json);
+    EXPECT_EQ(tour["steps"].items.at(11)["call"].text, "tq_cpureset");
+  }
+}
+
 TEST_F(ToolFiles, DumpThenRestoreRoundTripsThroughAnImageFile) {
   const std::string original = path("original.mfd");
   const ToolRun dump = run_tool({"--sim", "dump", "-o", original});
@@ -112,7 +157,7 @@ TEST(TqtoolErrors, FailingAuthenticationIsASentenceAndExitsNonZero) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(contains(run.err,
                        "tqtool: Authenticating sector 1 with key A 112233445566 failed: the reader "
-                       "answered tq_authentication with status 4 (TQ_READER_STATUS). Likely cause "
+                       "answered tq_authentication with status 4. Likely cause "
                        "on this reader: the card refused the key"))
       << describe(run);
   EXPECT_TRUE(contains(run.err, "Check the key")) << describe(run);
@@ -124,7 +169,8 @@ TEST(TqtoolErrors, FailingAuthenticationInJson) {
   const JsonNode json = json_of(run);
   EXPECT_FALSE(json["ok"].boolean);
   EXPECT_GT(json["status"].number, 0);
-  EXPECT_EQ(json["name"].text, "TQ_READER_STATUS");
+  // No constant names a reader status.
+  EXPECT_EQ(json["name"].kind, JsonNode::Kind::kNull);
   EXPECT_TRUE(contains(json["message"].text, "Authenticating sector 1")) << describe(run);
 }
 
@@ -163,7 +209,10 @@ TEST(TqtoolJson, CardInfoAndValuesParseBack) {
   const ToolRun info = run_tool({"--sim", "info", "--json"});
   ASSERT_EQ(info.exit_code, kOk) << describe(info);
   const JsonNode info_json = json_of(info);
-  EXPECT_EQ(info_json["handle"].number, 80);
+  // A reader opened by its name takes a handle from 99 downwards.
+  EXPECT_EQ(info_json["handle"].number, 99);
+  EXPECT_TRUE(info_json.has("port") && info_json["port"].kind == JsonNode::Kind::kNull)
+      << describe(info);
   EXPECT_EQ(info_json["clock"].text.size(), 14u);
 
   // One JSON object per line of the script.

@@ -40,12 +40,15 @@ CallResult write_sector(std::int32_t dev, int sector, std::span<const KeyChoice>
     if ((block == 0 && !choices.block0) || (block == trailer && choices.skip_trailers)) continue;
     const int status = tq_write(dev, static_cast<std::uint8_t>(block), image.block(block));
     if (status != TQ_OK) {
-      restore.state = RestoreState::kFailed;
       restore.note =
           failure_sentence({"Writing block " + std::to_string(block), "tq_write"}, status);
-      // The request may have reached the card before the answer was lost.
-      if (status < 0)
+      // A refusal is the card's answer; after a link failure the request may
+      // have reached the card before the answer was lost.
+      restore.state = status < 0 ? RestoreState::kUnknown : RestoreState::kFailed;
+      if (status < 0) {
+        restore.unknown_block = block;
         restore.note += " Whether the card took block " + std::to_string(block) + " is not known.";
+      }
       return {status, "tq_write"};
     }
     ++restore.blocks_written;
@@ -77,8 +80,11 @@ RestoreOutcome write_card(std::int32_t dev, std::span<const KeyChoice> keys,
   if (outcome.stop.stopped()) {
     SectorRestore& at = outcome.sectors[static_cast<std::size_t>(outcome.stop.sector)];
     if (outcome.stop.sentence.empty()) outcome.stop.sentence = at.note;
-    // A sector the walk stopped in before writing anything was not reached.
-    if (at.blocks_written == 0) at.state = RestoreState::kNotReached;
+    // A sector the walk stopped in before sending a write was not reached;
+    // one whose write was in flight stays unknown.
+    if (at.state == RestoreState::kFailed && at.blocks_written == 0) {
+      at.state = RestoreState::kNotReached;
+    }
   }
   return outcome;
 }

@@ -24,11 +24,14 @@ enum class RestoreState : std::uint8_t {
   kRestored,    // every block that was to be written was written
   kLeftAlone,   // the image's sector failed its check and --skip-bad left it alone
   kFailed,      // the card refused it; `blocks_written` of its blocks were written
+  kUnknown,     // the link failed during a write: that block may or may not be on
+                // the card; `blocks_written` blocks before it were written
 };
 
 struct SectorRestore {
   RestoreState state = RestoreState::kNotReached;
   int blocks_written = 0;
+  int unknown_block = -1;  // kUnknown: the block whose write was in flight
   std::string note;  // the key that opened it, or why it was not restored
 };
 

@@ -8,6 +8,7 @@
 #include "card_access.h"
 #include "card_dump.h"
 #include "command_table.h"
+#include "demo_report.h"
 #include "hex_input.h"
 #include "status_text.h"
 #include "terminal.h"
@@ -29,23 +30,29 @@ constexpr std::array<std::uint8_t, 5> kGetChallenge{0x00, 0x84, 0x00, 0x00, 0x08
 constexpr std::size_t kAnswerRoom = 256;
 constexpr int kSectorsShown = 2;
 
+constexpr int kDemoSteps = 14;
+
 // One step's outcome: a status, what failed, and what to show.
 struct StepResult {
   int status = TQ_OK;
   Attempt attempt;     // set on failure
   std::string detail;  // shown after "ok", or in place of the failure sentence
+  std::string note;    // lines shown under the step
 };
 
 StepResult failed(std::string action, const char* call, int status) {
-  return {status, {std::move(action), call}, {}};
+  return {status, {std::move(action), call}, {}, {}};
 }
 StepResult done(std::string detail) {
-  return {TQ_OK, {}, std::move(detail)};
+  return {TQ_OK, {}, std::move(detail), {}};
 }
 
+// Runs the steps in order, keeps what each did in the demo's result, and has
+// the renderer show it.
 class Tour {
  public:
-  explicit Tour(bool keep_going) : keep_going_(keep_going) {}
+  Tour(bool keep_going, DemoRenderer& renderer, DemoResult& result)
+      : keep_going_(keep_going), renderer_(renderer), result_(result) {}
 
   // Runs the step unless an earlier one failed (without --keep-going). A
   // step that draws a progress bar on the terminal gets a line of its own
@@ -54,39 +61,44 @@ class Tour {
             bool draws_progress = false) {
     ++number_;
     if (stopped_) return;
-    char head[64];
-    const int width = std::snprintf(head, sizeof head, "%2d. %-30s ", number_, title);
-    const bool bar_line = draws_progress && is_terminal(StandardStream::kError);
-    std::printf("%s%s", head, bar_line ? "\n" : "");
-    std::fflush(stdout);
-    StepResult result = body();
-    if (bar_line) std::printf("%*s", width, "");
-    if (result.status == TQ_OK) {
-      std::printf("ok%s%s\n", result.detail.empty() ? "" : "  ", result.detail.c_str());
-    } else {
-      // A step that stopped part way has its own sentence in place of the status's.
-      const std::string sentence =
-          result.detail.empty() ? failure_sentence(result.attempt, result.status) : result.detail;
-      std::printf("FAILED\n    %s\n", sentence.c_str());
-      ++failures_;
-      stopped_ = !keep_going_;
-    }
-    std::fflush(stdout);
+    renderer_.step_started(number_, title, draws_progress && is_terminal(StandardStream::kError));
+    StepResult outcome = body();
+    DemoStep step{number_,
+                  title,
+                  outcome.status,
+                  std::move(outcome.attempt),
+                  std::move(outcome.detail),
+                  std::move(outcome.note)};
+    renderer_.step_finished(step);
+    stopped_ = !step.ok() && !keep_going_;
+    result_.steps.push_back(std::move(step));
   }
-
-  // Lines printed under the last step.
-  void note(const std::string& text) {
-    if (!stopped_) std::printf("%s", text.c_str());
-  }
-
-  int failures() const { return failures_; }
 
  private:
   bool keep_going_;
+  DemoRenderer& renderer_;
+  DemoResult& result_;
   int number_ = 0;
-  int failures_ = 0;
   bool stopped_ = false;
 };
+
+// The first sectors of a dump as `tqtool dump` shows them, indented under
+// the demo's step.
+std::string first_sectors(const CardImage& image) {
+  CardImage shown = image;
+  for (std::size_t sector = kSectorsShown; sector < shown.sectors.size(); ++sector) {
+    shown.sectors[sector] = SectorState{};
+  }
+  std::string table = image_table(shown);
+  table = table.substr(0, table.find("Sector  2"));
+  std::string indented;
+  for (std::size_t at = 0; at < table.size();) {
+    const std::size_t end = table.find('\n', at);
+    indented += "      " + table.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  return indented;
+}
 
 std::string value_text(std::int32_t dev) {
   std::uint32_t value = 0;
@@ -100,12 +112,16 @@ std::string value_text(std::int32_t dev) {
 
 int run_demo(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("demo takes no operands");
-  if (context.json())
-    return context.usage("demo prints its steps for people; it has no --json form");
   if (const int code = context.open_reader(); code != kExitOk) return code;
   const std::int32_t dev = context.dev;
-  Tour tour(args.has("keep-going"));
-  std::printf("tqtool demo: the reader on %s\n\n", context.port_name.c_str());
+  DemoResult result;
+  result.port = context.port_name;
+  result.planned = kDemoSteps;
+  DemoTextRenderer text;
+  DemoJsonRenderer json;
+  DemoRenderer& renderer = context.json() ? static_cast<DemoRenderer&>(json) : text;
+  renderer.begin(result.port);
+  Tour tour(args.has("keep-going"), renderer, result);
 
   tour.step("Open the reader", [&] {
     return done("device handle " + std::to_string(dev) + ", " +
@@ -185,26 +201,14 @@ int run_demo(Context& context, const ParsedArgs& args) {
         }
         int read = 0;
         for (const SectorState& sector : image.sectors) read += sector.done ? 1 : 0;
-        return done(std::to_string(read) + " of " + std::to_string(image.sectors.size()) +
-                    " sectors read; the first two:");
+        StepResult result =
+            done(std::to_string(read) + " of " + std::to_string(image.sectors.size()) +
+                 " sectors read; the first two:");
+        // The two sectors that the steps above touched.
+        result.note = first_sectors(image);
+        return result;
       },
       true);
-  {
-    // The two sectors that the steps above touched, as `tqtool dump` shows them.
-    CardImage shown = image;
-    for (std::size_t sector = kSectorsShown; sector < shown.sectors.size(); ++sector) {
-      shown.sectors[sector] = SectorState{};
-    }
-    std::string table = image_table(shown);
-    table = table.substr(0, table.find("Sector  2"));
-    std::string indented;
-    for (std::size_t at = 0; at < table.size();) {
-      const std::size_t end = table.find('\n', at);
-      indented += "      " + table.substr(at, end - at + 1);
-      at = end + 1;
-    }
-    tour.note(indented);
-  }
   std::array<std::uint8_t, kAnswerRoom> atr{};
   std::uint8_t atr_length = 0;
   tour.step("Reset the contact card", [&] {
@@ -233,13 +237,8 @@ int run_demo(Context& context, const ParsedArgs& args) {
     if (status != TQ_OK) return failed("Powering the contact card down", "tq_cpudown", status);
     return done("");
   });
-  if (tour.failures() > 0) {
-    std::printf("\nThe demo ended with %d failed step%s.\n", tour.failures(),
-                tour.failures() > 1 ? "s" : "");
-    return kExitFailed;
-  }
-  std::printf("\nEvery step worked. `tqtool --help` lists the commands.\n");
-  return kExitOk;
+  renderer.end(result);
+  return result.failures() == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace tqtool

@@ -10,11 +10,13 @@
 #include "command_table.h"
 #include "display_text.h"
 #include "hex_input.h"
+#include "input_file.h"
 #include "interrupt_exit.h"
 #include "progress_bar.h"
+#include "reader_status.h"
 #include "replace_file.h"
-#include "terminal.h"
 #include "system.h"
+#include "terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
@@ -23,7 +25,6 @@ namespace {
 constexpr int kUserAreaStart = 400;       // user address 0 is EEPROM address 400
 constexpr int kEepromEnd = 8191;          // address + count may reach this, not pass it
 constexpr int kEepromStep = 400;          // bytes per library call when a bar is shown
-constexpr std::size_t kStatusRoom = 256;  // the longest answer the link carries, and more
 constexpr int kBeepUnitMs = 10;           // the buzzer's time counts in 10 ms units
 constexpr int kQuietBeepMs = 1000;        // longer beeps say that the tool is waiting
 
@@ -36,6 +37,45 @@ std::string eeprom_lines(int first_address, std::span<const std::uint8_t> bytes)
     text += address + format_hex(line, ' ') + '\n';
   }
   return text;
+}
+
+// Where a write of several pieces stopped, in the command's addresses.
+struct EepromWriteStop {
+  int address = 0;  // the first address of the write
+  int written = 0;  // bytes written for certain, from `address` on
+  int piece = 0;    // bytes after those that may be written in part
+  int count = 0;    // bytes the write had to write
+};
+
+std::string address_range(int first, int count) {
+  return count == 1
+             ? "address " + std::to_string(first)
+             : "addresses " + std::to_string(first) + " to " + std::to_string(first + count - 1);
+}
+
+std::string eeprom_write_stop_text(const EepromWriteStop& stop, bool absolute) {
+  const std::string area = absolute ? "EEPROM " : "user ";
+  std::string text;
+  if (stop.written > 0) {
+    text += "The bytes at " + area + address_range(stop.address, stop.written) + " were written; ";
+  } else {
+    text += "Nothing was written for certain; ";
+  }
+  text += "those at " + address_range(stop.address + stop.written, stop.piece) +
+          " may have been written in part";
+  const int rest = stop.count - stop.written - stop.piece;
+  if (rest > 0) {
+    text += "; those at " + address_range(stop.address + stop.written + stop.piece, rest) +
+            " were not written";
+  }
+  return text + ". Write them again once the reader answers.";
+}
+
+Json eeprom_write_stop_json(const EepromWriteStop& stop) {
+  return Json::object({{"written", stop.written},
+                       {"unknown_from", stop.address + stop.written},
+                       {"unknown_count", stop.piece},
+                       {"not_written", stop.count - stop.written - stop.piece}});
 }
 
 int eeprom_transfer(Context& context, bool absolute, int address, std::vector<std::uint8_t>& bytes,
@@ -68,11 +108,17 @@ int eeprom_transfer(Context& context, bool absolute, int address, std::vector<st
       if (bar) bar->finish();
       const char* call = write ? (absolute ? "swr_alleeprom" : "tq_swr_eeprom")
                                : (absolute ? "srd_alleeprom" : "tq_srd_eeprom");
-      return context.fail({action, call}, status,
-                          status == TQ_ERR_PARAM
-                              ? "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
-                                "to 8190)."
-                              : "");
+      if (status == TQ_ERR_PARAM) {
+        return context.fail({action, call}, status,
+                            "The user area runs from address 0 to 7790 (EEPROM addresses 400 "
+                            "to 8190).");
+      }
+      if (!write) return context.fail({action, call}, status);
+      // The library sends a piece as several frames: some of the failing
+      // piece may be in the EEPROM already. What the caller can rely on:
+      const EepromWriteStop stop{address, done, piece, count};
+      return context.fail({action, call}, status, eeprom_write_stop_text(stop, absolute),
+                          eeprom_write_stop_json(stop));
     }
     if (bar) bar->update(static_cast<std::size_t>(done + piece));
   }
@@ -111,10 +157,12 @@ int eeprom_write(Context& context, const ParsedArgs& args, bool absolute, int ad
   std::vector<std::uint8_t> bytes;
   if (const auto input = args.value("input")) {
     if (args.operands.size() != 2) return context.usage("eeprom write -i FILE takes only ADDRESS");
-    std::ifstream file(*input, std::ios::binary);
-    if (!file) return context.usage("cannot open " + *input + ": " + std::strerror(errno));
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return context.usage("cannot read " + *input);
+    InputFile file = read_input_file(*input, kEepromEnd);
+    if (file.too_large) {
+      return context.input_usage("eeprom write takes 1 to 8191 bytes; " + file.error);
+    }
+    if (!file.error.empty()) return context.input_usage(file.error);
+    bytes = std::move(file.bytes);
   } else {
     if (args.operands.size() != 3) return context.usage("eeprom write needs ADDRESS and HEX");
     auto parsed = parse_hex(args.operands[2]);
@@ -150,24 +198,6 @@ int print_clock(Context& context, const ClockBytes& clock, const char* verb) {
   return kExitOk;
 }
 
-// The reader's status bytes. The library copies as many as the reader sends
-// and does not say how many; two reads into buffers filled with 00 and with
-// FF show it, since a byte the reader sent cannot match both fillings.
-int read_status(std::int32_t dev, std::vector<std::uint8_t>& status) {
-  std::array<std::uint8_t, kStatusRoom> zeros{};
-  std::array<std::uint8_t, kStatusRoom> ones{};
-  ones.fill(0xFF);
-  int result = tq_get_status(dev, zeros.data());
-  if (result == TQ_OK) result = tq_get_status(dev, ones.data());
-  if (result != TQ_OK) return result;
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < kStatusRoom; ++i) {
-    if (zeros[i] != 0x00 || ones[i] != 0xFF) length = i + 1;
-  }
-  status.assign(zeros.begin(), zeros.begin() + static_cast<std::ptrdiff_t>(length));
-  return TQ_OK;
-}
-
 // Sounds the buzzer and waits with the library until the beep is over. A
 // beep longer than a second says so on a terminal; Ctrl-C ends the program
 // then, since the library's wait cannot be cut short.
@@ -196,7 +226,7 @@ int run_info(Context& context, const ParsedArgs& args) {
   if (!args.operands.empty()) return context.usage("info takes no operands");
   if (const int code = context.open_reader(); code != kExitOk) return code;
   std::vector<std::uint8_t> status;
-  const int status_result = read_status(context.dev, status);
+  const int status_result = read_reader_status(context.dev, status);
   if (status_result != TQ_OK) {
     return context.fail({"Reading the reader's status", "tq_get_status"}, status_result);
   }
@@ -209,9 +239,11 @@ int run_info(Context& context, const ParsedArgs& args) {
   const std::string link = context.options.rs485_address
                                ? "RS-485, station " + std::to_string(*context.options.rs485_address)
                                : std::string("RS-232");
+  // A reader opened by its name has no port number.
+  const Json port = context.options.device ? Json() : Json(context.options.port);
   if (context.json()) {
     context.print_json(Json::object({{"ok", true},
-                                     {"port", context.options.port},
+                                     {"port", port},
                                      {"path", context.port_name},
                                      {"handle", context.dev},
                                      {"link", link},
@@ -221,14 +253,18 @@ int run_info(Context& context, const ParsedArgs& args) {
                                      {"clock_text", clock_text(clock)}}));
     return kExitOk;
   }
+  const std::string where =
+      context.options.device
+          ? context.port_name
+          : "port " + std::to_string(context.options.port) + " (" + context.port_name + ")";
   char text[512];
   std::snprintf(text, sizeof text,
-                "Reader   answered the probe on port %d (%s), device handle %d\n"
+                "Reader   answered the probe on %s, device handle %d\n"
                 "Link     %s at %d baud\n"
                 "Status   %s\n"
                 "Clock    %s\n",
-                context.options.port, context.port_name.c_str(), context.dev, link.c_str(),
-                context.options.baud, format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
+                where.c_str(), context.dev, link.c_str(), context.options.baud,
+                format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
   context.print(text);
   return kExitOk;
 }

@@ -1,7 +1,9 @@
 // Whole cards: dump and restore, sector by sector or in one transfer.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "card_access.h"
@@ -159,24 +161,84 @@ std::optional<DumpRequest> dump_request(Context& context, const ParsedArgs& args
   return request;
 }
 
-// What went missing, on standard error: where the walk stopped and which
-// sectors the card refused.
-void report_missing(Context& context, const CardImage& image, const WalkStop& stop) {
+// What went missing, as sentences for standard error: where the walk stopped
+// and which sectors the card refused.
+std::vector<std::string> missing_notes(const CardImage& image, const WalkStop& stop) {
   std::vector<int> refused;
   std::vector<int> not_reached;
   for (int sector = 0; sector < image.layout.sector_count(); ++sector) {
     if (image.sectors[static_cast<std::size_t>(sector)].done) continue;
     (stop.stopped() && sector >= stop.sector ? not_reached : refused).push_back(sector);
   }
+  std::vector<std::string> notes;
   if (!refused.empty()) {
-    context.tell(sectors_text(refused) + " could not be read: " +
-                 image.sectors[static_cast<std::size_t>(refused.front())].note);
+    notes.push_back(sectors_text(refused) + " could not be read: " +
+                    image.sectors[static_cast<std::size_t>(refused.front())].note);
   }
   if (!not_reached.empty()) {
-    context.tell("The dump stopped at sector " + std::to_string(stop.sector) + ", so " +
-                 sectors_text(not_reached, false) + plural(not_reached.size(), " was", " were") +
-                 " not read: " + stop.sentence);
+    notes.push_back("The dump stopped at sector " + std::to_string(stop.sector) + ", so " +
+                    sectors_text(not_reached, false) + plural(not_reached.size(), " was", " were") +
+                    " not read: " + stop.sentence);
   }
+  return notes;
+}
+
+// What a dump to a file did: the result that the two renderers below print.
+struct DumpReport {
+  std::string output;
+  std::string format;
+  bool written = false;  // the file holds the image now
+  bool existed = false;  // a file stood at the name before (for a dump not written)
+  int sectors_read = 0;
+  int sector_count = 0;
+  std::size_t size = 0;
+  std::vector<int> missing;
+  std::optional<std::string> companion;  // the companion written beside a partial raw image
+  std::optional<int> stopped_at;
+  std::vector<std::string> missing_notes;
+
+  bool complete() const { return missing.empty(); }
+};
+
+Json dump_json(const DumpReport& report) {
+  Json json = Json::object({{"ok", report.complete()},
+                            {"file", report.output},
+                            {"written", report.written},
+                            {"format", report.format},
+                            {"size", report.size},
+                            {"sectors_read", report.sectors_read},
+                            {"failed_sectors", sector_array(report.missing)}});
+  json.set("companion", report.companion ? Json(*report.companion) : Json());
+  json.set("stopped_at", report.stopped_at ? Json(*report.stopped_at) : Json());
+  return json;
+}
+
+std::string dump_text(const DumpReport& report) {
+  if (!report.written) return {};
+  return "Dumped " + std::to_string(report.sectors_read) + " of " +
+         std::to_string(report.sector_count) + " sectors (" + std::to_string(report.size) +
+         " bytes) to " + report.output +
+         (report.companion ? "; " + *report.companion + " lists the sectors that are missing"
+                           : "") +
+         ".\n";
+}
+
+std::vector<std::string> dump_notes(const DumpReport& report) {
+  if (report.complete()) return {};
+  std::vector<std::string> notes = report.missing_notes;
+  if (!report.written) {
+    const std::string companion_name = companion_path(report.output).string();
+    notes.push_back(
+        "Nothing was written to " + report.output +
+        (report.existed ? ": it keeps what it held" : ": no file was made") +
+        ". --partial writes the " + std::to_string(report.sectors_read) +
+        " sectors that were read" +
+        (report.format == "raw" ? ", with " + companion_name + " listing the missing ones." : "."));
+  } else if (report.companion) {
+    notes.push_back(sectors_text(report.missing) + plural(report.missing.size(), " is", " are") +
+                    " zeros in the image and missing in " + *report.companion + ".");
+  }
+  return notes;
 }
 
 }  // namespace
@@ -221,52 +283,39 @@ int run_dump(Context& context, const ParsedArgs& args) {
   if (!request->output) {
     print_dump_to_stdout(context, image, request->format);
     if (complete) return kExitOk;
-    report_missing(context, image, stop);
+    for (const std::string& note : missing_notes(image, stop)) context.tell(note);
     context.tell("The sectors that were not read are zeros in the image.");
     return kExitFailed;
   }
-  const std::string& output = *request->output;
-  const bool written = complete || request->partial;
-  if (written) {
-    if (std::string error = save_dump(image, card, request->format, output, complete);
+  DumpReport report;
+  report.output = *request->output;
+  report.format = request->format;
+  report.written = complete || request->partial;
+  report.sectors_read = read;
+  report.sector_count = image.layout.sector_count();
+  report.size = image.layout.image_size();
+  report.missing = missing;
+  if (report.written) {
+    if (std::string error = save_dump(image, card, report.format, report.output, complete);
         !error.empty()) {
       return context.fail_text(error);
     }
+  } else {
+    std::error_code error;
+    report.existed = std::filesystem::exists(report.output, error);
   }
-  const bool companion = written && !complete && request->format == "raw";
-  const std::string companion_name = companion_path(output).string();
+  if (report.written && !complete && report.format == "raw") {
+    report.companion = companion_path(report.output).string();
+  }
+  if (stop.stopped()) report.stopped_at = stop.sector;
+  report.missing_notes = missing_notes(image, stop);
   if (context.json()) {
-    Json json = Json::object({{"ok", complete},
-                              {"file", output},
-                              {"written", written},
-                              {"format", request->format},
-                              {"size", image.layout.image_size()},
-                              {"sectors_read", read},
-                              {"failed_sectors", sector_array(missing)}});
-    json.set("companion", companion ? Json(companion_name) : Json());
-    json.set("stopped_at", stop.stopped() ? Json(stop.sector) : Json());
-    context.print_json(json);
-  } else if (written) {
-    context.print(
-        "Dumped " + std::to_string(read) + " of " + std::to_string(image.layout.sector_count()) +
-        " sectors (" + std::to_string(image.layout.image_size()) + " bytes) to " + output +
-        (companion ? "; " + companion_name + " lists the sectors that are missing" : "") + ".\n");
+    context.print_json(dump_json(report));
+  } else {
+    context.print(dump_text(report));
   }
-  if (complete) return kExitOk;
-  report_missing(context, image, stop);
-  if (!written) {
-    context.tell("Nothing was written to " + output +
-                 ": it keeps what it held. --partial writes "
-                 "the " +
-                 std::to_string(read) + " sectors that were read" +
-                 (request->format == "raw"
-                      ? ", with " + companion_name + " listing the missing ones."
-                      : "."));
-  } else if (companion) {
-    context.tell(sectors_text(missing) + plural(missing.size(), " is", " are") +
-                 " zeros in the image and missing in " + companion_name + ".");
-  }
-  return kExitFailed;
+  for (const std::string& note : dump_notes(report)) context.tell(note);
+  return complete ? kExitOk : kExitFailed;
 }
 
 // ---- restore ----
@@ -283,6 +332,8 @@ const char* state_name(RestoreState state) {
       return "not_restored";
     case RestoreState::kNotReached:
       return "not_reached";
+    case RestoreState::kUnknown:
+      return "unknown";
   }
   return "";
 }
@@ -311,54 +362,77 @@ int restore_bulk(Context& context, const CardImage& image, const std::string& pa
   return kExitOk;
 }
 
-// The restore's report: a summary and the restored sectors on standard
-// output, and every sector that was not restored, with the reason, on
-// standard error.
-int report_restore(Context& context, const RestoreOutcome& outcome, const std::string& path) {
-  const std::vector<int> restored = sectors_in(outcome, RestoreState::kRestored);
-  const std::vector<int> left_alone = sectors_in(outcome, RestoreState::kLeftAlone);
-  const std::vector<int> failed = sectors_in(outcome, RestoreState::kFailed);
-  const std::vector<int> not_reached = sectors_in(outcome, RestoreState::kNotReached);
-  const bool ok = failed.empty() && not_reached.empty();
-  if (context.json()) {
-    Json sectors = Json::array();
-    for (std::size_t i = 0; i < outcome.sectors.size(); ++i) {
-      const SectorRestore& sector = outcome.sectors[i];
-      sectors.push(Json::object({{"sector", static_cast<int>(i)},
-                                 {"state", state_name(sector.state)},
-                                 {"ok", sector.state == RestoreState::kRestored},
-                                 {"blocks_written", sector.blocks_written},
-                                 {"note", sector.note}}));
-    }
-    std::vector<int> not_restored = failed;
-    not_restored.insert(not_restored.end(), not_reached.begin(), not_reached.end());
-    Json json = Json::object({{"ok", ok},
-                              {"file", path},
-                              {"blocks_written", outcome.blocks_written},
-                              {"restored", sector_array(restored)},
-                              {"left_alone", sector_array(left_alone)},
-                              {"not_restored", sector_array(not_restored)}});
-    json.set("stopped_at", outcome.stop.stopped() ? Json(outcome.stop.sector) : Json());
-    if (outcome.stop.stopped()) json.set("message", outcome.stop.sentence);
-    json.set("sectors", std::move(sectors));
-    context.print_json(json);
-  } else {
-    context.print("Restored " + std::to_string(restored.size()) + " of " +
-                  std::to_string(outcome.sectors.size()) + " sectors from " + path + " (" +
-                  std::to_string(outcome.blocks_written) + " blocks written).\n");
-    if (!ok || !left_alone.empty()) {
-      context.print(restored.empty() ? std::string("No sector was restored.\n")
-                                     : "Restored: " + sectors_text(restored, false) + ".\n");
-    }
+// What a restore did, sorted by the state each sector ended in: the result
+// that the two renderers below print.
+struct RestoreReport {
+  const RestoreOutcome& outcome;
+  std::string path;
+  std::vector<int> restored, left_alone, failed, not_reached, unknown;
+
+  RestoreReport(const RestoreOutcome& done, std::string file)
+      : outcome(done),
+        path(std::move(file)),
+        restored(sectors_in(done, RestoreState::kRestored)),
+        left_alone(sectors_in(done, RestoreState::kLeftAlone)),
+        failed(sectors_in(done, RestoreState::kFailed)),
+        not_reached(sectors_in(done, RestoreState::kNotReached)),
+        unknown(sectors_in(done, RestoreState::kUnknown)) {}
+  bool ok() const { return failed.empty() && not_reached.empty() && unknown.empty(); }
+};
+
+Json restore_json(const RestoreReport& report) {
+  const RestoreOutcome& outcome = report.outcome;
+  Json sectors = Json::array();
+  for (std::size_t i = 0; i < outcome.sectors.size(); ++i) {
+    const SectorRestore& sector = outcome.sectors[i];
+    sectors.push(Json::object({{"sector", static_cast<int>(i)},
+                               {"state", state_name(sector.state)},
+                               {"ok", sector.state == RestoreState::kRestored},
+                               {"blocks_written", sector.blocks_written},
+                               {"note", sector.note}}));
   }
+  std::vector<int> not_restored = report.failed;
+  not_restored.insert(not_restored.end(), report.not_reached.begin(), report.not_reached.end());
+  std::sort(not_restored.begin(), not_restored.end());
+  Json json = Json::object({{"ok", report.ok()},
+                            {"file", report.path},
+                            {"blocks_written", outcome.blocks_written},
+                            {"restored", sector_array(report.restored)},
+                            {"left_alone", sector_array(report.left_alone)},
+                            {"not_restored", sector_array(not_restored)},
+                            {"unknown", sector_array(report.unknown)}});
+  json.set("stopped_at", outcome.stop.stopped() ? Json(outcome.stop.sector) : Json());
+  if (outcome.stop.stopped()) json.set("message", outcome.stop.sentence);
+  json.set("sectors", std::move(sectors));
+  return json;
+}
+
+// The summary for standard output.
+std::string restore_text(const RestoreReport& report) {
+  std::string text = "Restored " + std::to_string(report.restored.size()) + " of " +
+                     std::to_string(report.outcome.sectors.size()) + " sectors from " +
+                     report.path + " (" + std::to_string(report.outcome.blocks_written) +
+                     " blocks written).\n";
+  if (!report.ok() || !report.left_alone.empty()) {
+    text += report.restored.empty() ? std::string("No sector was restored.\n")
+                                    : "Restored: " + sectors_text(report.restored, false) + ".\n";
+  }
+  return text;
+}
+
+// Every sector that was not restored, with the reason: sentences for
+// standard error, in text and JSON alike.
+std::vector<std::string> restore_notes(const RestoreReport& report) {
+  const RestoreOutcome& outcome = report.outcome;
+  std::vector<std::string> notes;
   const auto note_of = [&](int sector) -> const std::string& {
     return outcome.sectors[static_cast<std::size_t>(sector)].note;
   };
-  for (const auto& [reason, sectors] : by_reason(left_alone, note_of)) {
-    context.tell(sectors_text(sectors) + plural(sectors.size(), " was", " were") +
-                 " left alone (--skip-bad): " + reason + ".");
+  for (const auto& [reason, sectors] : by_reason(report.left_alone, note_of)) {
+    notes.push_back(sectors_text(sectors) + plural(sectors.size(), " was", " were") +
+                    " left alone (--skip-bad): " + reason + ".");
   }
-  for (int sector : failed) {
+  for (int sector : report.failed) {
     const SectorRestore& restore = outcome.sectors[static_cast<std::size_t>(sector)];
     const std::string written =
         restore.blocks_written == 0
@@ -366,15 +440,37 @@ int report_restore(Context& context, const RestoreOutcome& outcome, const std::s
             : std::to_string(restore.blocks_written) + " of its blocks " +
                   plural(static_cast<std::size_t>(restore.blocks_written), "was", "were") +
                   " written";
-    context.tell("Sector " + std::to_string(sector) + " was not restored (" + written +
-                 "): " + restore.note);
+    notes.push_back("Sector " + std::to_string(sector) + " was not restored (" + written +
+                    "): " + restore.note);
   }
-  if (!not_reached.empty()) {
-    context.tell(sectors_text(not_reached) + plural(not_reached.size(), " was", " were") +
-                 " not written: the restore stopped at sector " +
-                 std::to_string(outcome.stop.sector) + ". " + outcome.stop.sentence);
+  for (int sector : report.unknown) {
+    const SectorRestore& restore = outcome.sectors[static_cast<std::size_t>(sector)];
+    notes.push_back("Sector " + std::to_string(sector) +
+                    " is unknown: " + std::to_string(restore.blocks_written) + " of its blocks " +
+                    plural(static_cast<std::size_t>(restore.blocks_written), "was", "were") +
+                    " written, and block " + std::to_string(restore.unknown_block) +
+                    " may or may not have been when the link failed. Read it back (tqtool read " +
+                    std::to_string(restore.unknown_block) +
+                    ") or restore the image again: " + restore.note);
   }
-  return ok ? kExitOk : kExitFailed;
+  if (!report.not_reached.empty()) {
+    notes.push_back(sectors_text(report.not_reached) +
+                    plural(report.not_reached.size(), " was", " were") +
+                    " not written: the restore stopped at sector " +
+                    std::to_string(outcome.stop.sector) + ". " + outcome.stop.sentence);
+  }
+  return notes;
+}
+
+int report_restore(Context& context, const RestoreOutcome& outcome, const std::string& path) {
+  const RestoreReport report(outcome, path);
+  if (context.json()) {
+    context.print_json(restore_json(report));
+  } else {
+    context.print(restore_text(report));
+  }
+  for (const std::string& note : restore_notes(report)) context.tell(note);
+  return report.ok() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -386,11 +482,11 @@ int run_restore(Context& context, const ParsedArgs& args) {
   const auto given_keys = key_options(context, args, code);
   if (!given_keys) return code;
   const LoadedImage loaded = load_image_file(path);
-  if (!loaded.error.empty()) return context.usage(loaded.error);
+  if (!loaded.error.empty()) return context.input_usage(loaded.error);
   CardImage image(*CardLayout::for_image_size(loaded.bytes.size()));
   image.bytes = loaded.bytes;
   const CompanionLoad companion = load_companion(path, image.bytes);
-  if (!companion.error.empty()) return context.usage(companion.error);
+  if (!companion.error.empty()) return context.input_usage(companion.error);
   const bool bulk = args.has("bulk");
   if (bulk && image.layout.image_size() != kImage1k) {
     return context.usage("the whole-image transfer carries 1024 bytes: a 1K image only");

@@ -93,7 +93,9 @@ int decode_value(Context& context, std::span<const std::string> words) {
   } else {
     context.print(value_report(block));
   }
-  return kExitOk;
+  // A block that fails the value block's checks is decoded all the same, but
+  // holds no value a card would take: the exit code says so, as for a trailer.
+  return decode_value_block(block).valid() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

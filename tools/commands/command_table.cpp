@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 
+#include "did_you_mean.h"
 #include "global_options.h"
+#include "sim_launcher.h"
 
 namespace tqtool {
 namespace {
@@ -96,6 +98,12 @@ constexpr OptionSpec kDemoOptions[] = {
     {"help", 'h', "", "show this help"},
 };
 
+constexpr OptionSpec kScanOptions[] = {
+    {"baud", 'b', "B", "try this rate (repeatable, or a list: 9600,115200; default all six)"},
+    {"rs485", '\0', "A-B", "try RS-485 stations A to B (0-255) on each port"},
+    {"help", 'h', "", "show this help"},
+};
+
 constexpr OptionSpec kScriptOptions[] = {
     {"keep-going", '\0', "", "run every line even after one failed"},
     {"help", 'h', "", "show this help"},
@@ -104,6 +112,15 @@ constexpr OptionSpec kScriptOptions[] = {
 #undef TQTOOL_KEY_OPTIONS
 
 const std::array kCommands{
+    Command{"scan", "[PORT|URL...] [--baud B]... [--rs485 A-B]", "find readers on serial ports",
+            "Tries each port given (a device path or an rfc2217:// or socket:// URL), or\n"
+            "without one the system's serial ports (on Linux /dev/ttyS*, /dev/ttyUSB*,\n"
+            "/dev/ttyACM* and the names under /dev/serial/by-id/; on Windows COM1 to COM20),\n"
+            "at each baud rate from the fastest down, and with --rs485 at each station of the\n"
+            "range. Each port is opened, the reader's status read as its answer, and the port\n"
+            "closed again. A port another program holds is reported as in use and never\n"
+            "taken. Exit code 0 when a reader answered, 1 when none did.\n",
+            kScanOptions, run_scan},
     Command{"info", "", "probe the reader, show its status and clock",
             "Opens the reader (which probes it), then shows the port, the link, the reader's\n"
             "status bytes and its clock.\n",
@@ -215,7 +232,8 @@ const std::array kCommands{
     Command{"demo", "[--keep-going]", "a short tour of the reader, step by step",
             "Beeps, shows digits, finds the card, authenticates, writes and reads a block,\n"
             "tops up and debits a value block, dumps the card, resets the contact card and\n"
-            "exchanges an APDU, printing each step. `tqtool --sim demo` needs no hardware.\n",
+            "exchanges an APDU, printing each step (with --json, one object at the end).\n"
+            "`tqtool --sim demo` needs no hardware.\n",
             kDemoOptions, run_demo},
     Command{"script", "[FILE]", "run tqtool commands from a file, one per line",
             "Runs each line of FILE (or standard input) as a tqtool command on the same open\n"
@@ -239,17 +257,25 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
+std::string command_suggestion(std::string_view name) {
+  std::vector<std::string_view> names{"help"};
+  for (const Command& command : kCommands) names.push_back(command.name);
+  return did_you_mean(name, names);
+}
+
 std::string tool_help() {
   std::string text =
-      "Usage: tqtool [--port N | --device PATH] [--rs485 ADDR] [--baud B] [--sim] [--json]\n"
-      "              COMMAND [ARGS...]\n"
+      "Usage: tqtool [--port N | --device PATH|URL] [--rs485 ADDR] [--baud B]" +
+      std::string(SimulatedReader::available() ? " [--sim]" : "") +
+      "\n"
+      "              [--json] [--trace] COMMAND [ARGS...]\n"
       "\n"
       "Talks to the serial card reader through libtqreader: contactless Mifare Classic\n"
       "cards, the contact CPU card, and the reader's EEPROM, clock, display, buzzer and\n"
       "light.\n"
       "\n"
       "Options:\n";
-  text += options_help(global_option_specs());
+  text += options_help(shown_global_options());
   text +=
       "\n"
       "Commands:\n";
@@ -283,6 +309,7 @@ std::string command_help(const Command& command) {
   text += "\nOptions:\n";
   text += options_help(command.options);
   text += "      --json              print the result as JSON\n";
+  text += "      --trace             print every frame on the line to standard error\n";
   return text;
 }
 

@@ -24,12 +24,15 @@ struct Command {
 
 std::span<const Command> command_table();
 const Command* find_command(std::string_view name);
+// "; did you mean NAME?" for a mistyped command name, else empty.
+std::string command_suggestion(std::string_view name);
 
 // `tqtool --help`, and `tqtool NAME --help`.
 std::string tool_help();
 std::string command_help(const Command& command);
 
 // The commands, one function each (cmd_*.cpp).
+int run_scan(Context&, const ParsedArgs&);
 int run_info(Context&, const ParsedArgs&);
 int run_card(Context&, const ParsedArgs&);
 int run_dump(Context&, const ParsedArgs&);

@@ -6,8 +6,12 @@
 namespace tqtool {
 
 bool take_json_flag(std::vector<std::string>& words) {
+  return take_flag(words, "--json");
+}
+
+bool take_flag(std::vector<std::string>& words, const std::string& flag) {
   const auto end = std::find(words.begin(), words.end(), "--");
-  const auto kept = std::remove(words.begin(), end, "--json");
+  const auto kept = std::remove(words.begin(), end, flag);
   const bool found = kept != end;
   words.erase(kept, end);
   return found;
@@ -18,7 +22,9 @@ std::optional<int> prepare_command(Context& context, std::span<const std::string
   context.command.clear();
   if (words.empty()) return context.usage("no command given");
   prepared.command = find_command(words.front());
-  if (prepared.command == nullptr) return context.usage("unknown command " + words.front());
+  if (prepared.command == nullptr) {
+    return context.usage("unknown command " + words.front() + command_suggestion(words.front()));
+  }
   context.command = std::string(prepared.command->name);
   ParseResult parsed = parse_args(prepared.command->options, words.subspan(1));
   if (!parsed.ok()) return context.usage(parsed.error);

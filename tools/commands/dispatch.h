@@ -29,5 +29,8 @@ int run_prepared(Context& context, const PreparedCommand& prepared);
 // Removes every "--json" before a "--" and reports whether there was one, so
 // --json may also stand after the command name.
 bool take_json_flag(std::vector<std::string>& words);
+// The same for any flag of the tool's own (--trace) that may stand after the
+// command name.
+bool take_flag(std::vector<std::string>& words, const std::string& flag);
 
 }  // namespace tqtool

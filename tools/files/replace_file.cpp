@@ -28,6 +28,19 @@ std::string failure(const fs::path& path, const std::error_code& error) {
 
 std::string replace_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::error_code error;
+  // A device, a FIFO or a pipe (/dev/stdout into a pipe) is written as it
+  // stands: a rename would put a plain file in its place, as root even in
+  // place of /dev/null. Only a plain file is replaced.
+  const fs::file_status kind = fs::status(path, error);
+  if (!error && fs::exists(kind) && !fs::is_regular_file(kind) && !fs::is_directory(kind)) {
+    error = write_into_existing(path, bytes);
+    if (error) {
+      return "Cannot write " + path.string() + ": " + error.message() +
+             ". It is not a plain file, so what it received before the failure stays there.";
+    }
+    return {};
+  }
+  error.clear();
   fs::path target = path;
   // A name that does not exist yet is no error here; the write below tells.
   if (fs::is_symlink(fs::symlink_status(path, error))) {

@@ -1,13 +1,12 @@
 #include "card_image.h"
 
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <span>
 
 #include "access_bits.h"
 #include "hex_input.h"
+#include "input_file.h"
 #include "value_block_format.h"
 
 namespace tqtool {
@@ -42,21 +41,15 @@ CardImage::CardImage(CardLayout card_layout)
 
 LoadedImage load_image_file(const std::string& path) {
   LoadedImage loaded;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    loaded.error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
-    return loaded;
-  }
   // One byte more than the largest image tells a too-long file apart.
-  loaded.bytes.resize(kImage4k + 1);
-  file.read(reinterpret_cast<char*>(loaded.bytes.data()),
-            static_cast<std::streamsize>(loaded.bytes.size()));
-  if (file.bad()) {
-    loaded.error = "Cannot read " + path + ".";
-    loaded.bytes.clear();
+  InputFile input = read_input_file(path, kImage4k);
+  if (!input.error.empty() && !input.too_large) {
+    input.error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(input.error[0])));
+    loaded.error = input.error + ".";
     return loaded;
   }
-  loaded.bytes.resize(static_cast<std::size_t>(file.gcount()));
+  loaded.bytes = std::move(input.bytes);
+  if (input.too_large) loaded.bytes.resize(kImage4k + 1);
   if (!CardLayout::for_image_size(loaded.bytes.size())) {
     loaded.error = path + " is not a card image: it holds " +
                    (loaded.bytes.size() > kImage4k ? std::string("more than 4096")

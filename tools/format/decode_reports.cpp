@@ -178,7 +178,8 @@ Json value_json(std::span<const std::uint8_t, 16> block) {
   for (const ValueCheck& check : decoding.checks) {
     checks.push(Json::object({{"check", check.what}, {"passed", check.passed}}));
   }
-  return Json::object({{"ok", true},
+  // As for a trailer: ok says whether the block is one a card takes.
+  return Json::object({{"ok", decoding.valid()},
                        {"block", format_hex(block)},
                        {"value", decoding.value},
                        {"address", static_cast<int>(decoding.address)},

@@ -18,7 +18,21 @@ Json Json::array(std::initializer_list<Json> items) {
 
 Json& Json::set(std::string key, Json value) {
   if (!std::holds_alternative<Object>(value_)) value_ = Object{};
-  std::get<Object>(value_).emplace_back(std::move(key), std::move(value));
+  Object& members = std::get<Object>(value_);
+  for (auto& [name, member] : members) {
+    if (name == key) {
+      member = std::move(value);
+      return *this;
+    }
+  }
+  members.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+Json& Json::merge(const Json& other) {
+  if (const auto* members = std::get_if<Object>(&other.value_)) {
+    for (const auto& [key, value] : *members) set(key, value);
+  }
   return *this;
 }
 

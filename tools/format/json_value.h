@@ -33,8 +33,11 @@ class Json {
   static Json object(std::initializer_list<std::pair<std::string, Json>> members = {});
   static Json array(std::initializer_list<Json> items = {});
 
-  // Adds a member to an object (which it becomes if it was null); returns *this.
+  // Adds a member to an object (which it becomes if it was null), or gives a
+  // member of that name its new value in its place; returns *this.
   Json& set(std::string key, Json value);
+  // Sets every member of another object on this one (nothing for null).
+  Json& merge(const Json& other);
   // Appends to an array (which it becomes if it was null); returns *this.
   Json& push(Json value);
 

@@ -1,6 +1,9 @@
 #include "arg_parser.h"
 
 #include <charconv>
+#include <vector>
+
+#include "did_you_mean.h"
 
 namespace tqtool {
 namespace {
@@ -75,7 +78,12 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
       option_spec = find_short(specs, word[1]);
     }
     if (option_spec == nullptr) {
-      result.error = "unknown option " + word;
+      std::vector<std::string> long_names;
+      for (const OptionSpec& spec : specs) long_names.push_back("--" + std::string(spec.name));
+      const std::vector<std::string_view> names(long_names.begin(), long_names.end());
+      const std::string typed = word.substr(0, word.find('='));
+      result.error =
+          "unknown option " + word + (typed.starts_with("--") ? did_you_mean(typed, names) : "");
       return result;
     }
     const std::string name(option_spec->name);

@@ -19,6 +19,7 @@ struct OpenFailure {
   std::optional<DevicePath> path;
   int baud = 0;
   std::optional<int> rs485_address;
+  NetworkReason network = NetworkReason::kNone;  // for a network address
 };
 
 // True for a port name that is a network address (rfc2217://, socket://)

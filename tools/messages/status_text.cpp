@@ -21,7 +21,8 @@ std::string failure_sentence(const Attempt& attempt, int status) {
   }
   sentence += "the reader answered ";
   sentence += attempt.call.empty() ? std::string("the request") : attempt.call;
-  sentence += " with status " + std::to_string(status) + " (" + tq::status_name(status) + ").";
+  // A reader status has no constant of its own in the header: the number is its name.
+  sentence += " with status " + std::to_string(status) + ".";
   const std::string_view cause = likely_cause(attempt.call, status);
   if (!cause.empty()) {
     sentence += " Likely cause on this reader: ";
@@ -36,12 +37,13 @@ std::string status_code_text(int status) {
 }
 
 Json failure_json(const Attempt& attempt, int status) {
-  Json json = Json::object({{"ok", false},
-                            {"action", attempt.action},
-                            {"call", attempt.call},
-                            {"status", status},
-                            {"name", tq::status_name(status)},
-                            {"meaning", tq::status_meaning(status)}});
+  Json json =
+      Json::object({{"ok", false},
+                    {"action", attempt.action},
+                    {"call", attempt.call},
+                    {"status", status},
+                    {"name", reader_status(status) ? Json() : Json(tq::status_name(status))},
+                    {"meaning", tq::status_meaning(status)}});
   if (reader_status(status)) {
     const std::string_view cause = likely_cause(attempt.call, status);
     if (!cause.empty()) json.set("likely_cause", cause);

@@ -17,16 +17,16 @@ struct Attempt {
 
 // "Reading block 4 failed: time-out on the line, or a block transfer moved
 // fewer bytes (TQ_ERR_TIMEOUT, -17)." For a reader status: "Reading block 4
-// failed: the reader answered tq_read with status 5 (TQ_READER_STATUS).
-// Likely cause on this reader: ...", the cause only where one is known.
+// failed: the reader answered tq_read with status 5. Likely cause on this
+// reader: ...", the cause only where one is known.
 std::string failure_sentence(const Attempt& attempt, int status);
 
 // The status's name and code closing a sentence: "(TQ_ERR_TIMEOUT, -17).".
 std::string status_code_text(int status);
 
 // The same failure for --json: ok false, the action, the call, the status
-// code, its name and meaning, the likely cause when there is one, and the
-// sentence.
+// code, its name (null for a reader status, which has no constant) and meaning, the likely cause
+// when there is one, and the sentence.
 Json failure_json(const Attempt& attempt, int status);
 
 }  // namespace tqtool

@@ -21,7 +21,20 @@ struct SystemError {
   Kind kind = Kind::kNone;
 };
 
+// What the reason says about a network connection that failed.
+enum class NetworkReason : unsigned char {
+  kNone,         // no reason: the connection was made (or none was tried)
+  kUnknownHost,  // the host name names no address
+  kRefused,      // the host refused the connection: nothing serves that port
+  kUnreachable,  // the host or its network did not answer
+  kBadAddress,   // the address is no address (a port outside 1 to 65535)
+  kOther,
+};
+
 namespace platform {
+
+// The network's reason among the system's codes.
+NetworkReason network_reason(const SystemError& error);
 
 // Forgets the last reason, before the call whose reason is wanted.
 void clear_system_error();

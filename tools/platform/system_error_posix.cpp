@@ -31,6 +31,25 @@ void clear_system_error() {
   errno = 0;
 }
 
+NetworkReason network_reason(const SystemError& error) {
+  switch (error.code) {
+    case 0:
+      return NetworkReason::kNone;
+    case ENXIO:  // the library's code for a name that resolves to no address
+      return NetworkReason::kUnknownHost;
+    case ECONNREFUSED:
+      return NetworkReason::kRefused;
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return NetworkReason::kUnreachable;
+    case EINVAL:
+      return NetworkReason::kBadAddress;
+    default:
+      return NetworkReason::kOther;
+  }
+}
+
 SystemError last_system_error() {
   const int code = errno;
   return {code, code != 0 ? std::strerror(code) : "", kind_of(code)};

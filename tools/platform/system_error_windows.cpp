@@ -1,3 +1,6 @@
+// Winsock first: it must come before windows.h.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include "system_error.h"
@@ -40,6 +43,27 @@ std::string words_of(DWORD code) {
 
 void clear_system_error() {
   SetLastError(ERROR_SUCCESS);
+}
+
+NetworkReason network_reason(const SystemError& error) {
+  switch (error.code) {
+    case 0:
+      return NetworkReason::kNone;
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+      return NetworkReason::kUnknownHost;
+    case WSAECONNREFUSED:
+      return NetworkReason::kRefused;
+    case WSAETIMEDOUT:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+      return NetworkReason::kUnreachable;
+    case WSAEINVAL:
+    case ERROR_INVALID_PARAMETER:
+      return NetworkReason::kBadAddress;
+    default:
+      return NetworkReason::kOther;
+  }
 }
 
 SystemError last_system_error() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "card_image.h"
+#include "sim_launcher.h"
 
 namespace tqtool {
 namespace {
@@ -11,8 +12,13 @@ constexpr int kPortCount = 20;
 constexpr int kBaudRates[] = {9600, 19200, 28800, 38400, 57600, 115200};
 
 constexpr OptionSpec kGlobalOptions[] = {
+#ifdef _WIN32
+    {"port", 'p', "N", "serial port 0-19: COM<N+1>, or the name in TQ_COM<N+1>"},
+#else
     {"port", 'p', "N", "serial port 0-19 (COM1-COM20): /dev/ttyS<N>, or the path in TQ_COM<N+1>"},
-    {"device", 'd', "PATH", "the reader's serial device (sets TQ_COM1=PATH, uses port 0)"},
+#endif
+    {"device", 'd', "PATH",
+     "the reader's serial device or URL (rfc2217://HOST:PORT, socket://HOST:PORT)"},
     {"rs485", '\0', "ADDR", "reach the reader as station ADDR (0-255) on an RS-485 bus"},
     {"baud", 'b', "B", "9600 (default), 19200, 28800, 38400, 57600 or 115200"},
     {"sim", '\0', "", "start a simulated reader in this process and use it"},
@@ -71,6 +77,15 @@ std::string read_sim_options(const ParsedArgs& args, GlobalOptions& options) {
 
 std::span<const OptionSpec> global_option_specs() {
   return kGlobalOptions;
+}
+
+std::vector<OptionSpec> shown_global_options() {
+  std::vector<OptionSpec> shown;
+  for (const OptionSpec& option : kGlobalOptions) {
+    if (option.name.starts_with("sim") && !SimulatedReader::available()) continue;
+    shown.push_back(option);
+  }
+  return shown;
 }
 
 std::size_t command_start(const std::vector<std::string>& words) {

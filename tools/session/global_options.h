@@ -12,6 +12,9 @@
 namespace tqtool {
 
 std::span<const OptionSpec> global_option_specs();
+// The options `tqtool --help` lists: without the --sim options in a build
+// without the simulated reader.
+std::vector<OptionSpec> shown_global_options();
 
 // Where the command starts: the first word that is neither a global option
 // nor the value of one.

@@ -8,6 +8,7 @@
 #include "system.h"
 #include "system_error.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tqtool {
 namespace {
@@ -37,30 +38,35 @@ int ReaderSession::open(Context& context) {
     if (!simulator_) return context.fail_text(error);
     options.device = simulator_->path();
   }
-  if (options.device) {
-    // The library maps port 0 to the path in TQ_COM1.
-    platform::set_environment("TQ_COM1", *options.device);
-    options.port = 0;
-  }
+  // A device or a simulator opens by its name; --port by its number, where
+  // the library reads TQ_COM<n+1> as a program using the port number would.
+  context.port_name = options.device ? *options.device : port_path(options.port);
   // The library reads TQ_TRACE when it opens a port.
   if (options.trace) platform::set_environment("TQ_TRACE", "1");
-  context.port_name = port_path(options.port);
   std::int32_t dev = 0;
   platform::clear_system_error();
-  if (options.rs485_address) {
+  const auto baud = static_cast<std::int32_t>(options.baud);
+  if (options.device) {
+    dev = options.rs485_address ? tqx_open_485(options.device->c_str(), baud,
+                                               static_cast<std::uint8_t>(*options.rs485_address))
+                                : tqx_open(options.device->c_str(), baud);
+  } else if (options.rs485_address) {
     tq_set_addr(static_cast<std::uint8_t>(*options.rs485_address));
-    dev = tq_init_485(static_cast<std::int16_t>(options.port), options.baud);
+    dev = tq_init_485(static_cast<std::int16_t>(options.port), baud);
   } else {
-    dev = tq_init(static_cast<std::int16_t>(options.port), options.baud);
+    dev = tq_init(static_cast<std::int16_t>(options.port), baud);
   }
   if (dev < 0) {
     OpenFailure failure{context.port_name, dev,          platform::last_system_error(),
                         std::nullopt,      options.baud, options.rs485_address};
-    if (!is_network_port(context.port_name)) {
+    if (is_network_port(context.port_name)) {
+      failure.network = platform::network_reason(failure.system_error);
+    } else {
       failure.path = inspect_device_path(context.port_name);
     }
-    const Attempt attempt{"Opening the reader on " + context.port_name,
-                          options.rs485_address ? "tq_init_485" : "tq_init"};
+    const char* call = options.device ? (options.rs485_address ? "tqx_open_485" : "tqx_open")
+                                      : (options.rs485_address ? "tq_init_485" : "tq_init");
+    const Attempt attempt{"Opening the reader on " + context.port_name, call};
     return context.fail_explained(attempt, dev, open_failure_sentence(failure));
   }
   dev_ = dev;

@@ -50,4 +50,8 @@ std::unique_ptr<SimulatedReader> SimulatedReader::start(const GlobalOptions& opt
   return simulator;
 }
 
+bool SimulatedReader::available() {
+  return true;
+}
+
 }  // namespace tqtool

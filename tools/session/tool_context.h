@@ -19,6 +19,9 @@ namespace tqtool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// What open_reader() gives while a script is checked: the command's line
+// was read without fault as far as the reader, and nothing is sent.
+inline constexpr int kCheckedOnly = -1;
 
 struct GlobalOptions {
   int port = 0;
@@ -46,6 +49,9 @@ struct Context {
   // line number (0 outside a script).
   std::string script;
   int script_line = 0;
+  // A script's lines are being checked before any runs: open_reader()
+  // gives kCheckedOnly, and only a wrong command line is printed.
+  bool checking = false;
 
   bool json() const { return options.json; }
 
@@ -64,6 +70,8 @@ struct Context {
   // object on standard output with --json), and a hint after it when one
   // is given. Returns kExitFailed.
   int fail(const Attempt& attempt, int status, std::string_view hint = {}) const;
+  // As fail, with members of the caller's own added to the --json object.
+  int fail(const Attempt& attempt, int status, std::string_view hint, const Json& members) const;
   // As fail, with a sentence of the caller's own in place of the status
   // table's; the --json object still carries the status.
   int fail_explained(const Attempt& attempt, int status, std::string_view sentence) const;
@@ -75,8 +83,14 @@ struct Context {
   // A wrong command line or input file: the sentence and where help is.
   // Returns kExitUsage.
   int usage(std::string_view sentence) const;
+  // A wrong or missing input file: as usage(), except while a script is
+  // checked, when the file is left for its line to read (an earlier line may
+  // write it) and kCheckedOnly is returned.
+  int input_usage(std::string_view sentence) const;
 
  private:
+  // tell(), also while a script is checked.
+  void say(std::string_view sentence) const;
   void print_failure_json(Json json) const;
 };
 

@@ -16,6 +16,12 @@ namespace tqtool {
 std::error_code write_new_file_durably(const std::filesystem::path& path,
                                        std::span<const std::uint8_t> bytes);
 
+// Writes the bytes into `path` as it stands, which must exist: a device, a
+// FIFO or a pipe, which a rename would replace by a plain file. Nothing is
+// created; a FIFO that no program reads is an error, not a wait.
+std::error_code write_into_existing(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes);
+
 // Flushes a folder's list of names to the disk, so that a rename into it
 // survives a crash. Where the system has no such flush it does nothing.
 std::error_code sync_folder(const std::filesystem::path& folder);

@@ -45,4 +45,14 @@ std::error_code sync_folder(const std::filesystem::path&) {
   return {};
 }
 
+std::error_code write_into_existing(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes) {
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return last_error();
+  std::error_code error;
+  if (!write_all(fd, bytes)) error = last_error();
+  if (_close(fd) != 0 && !error) error = last_error();
+  return error;
+}
+
 }  // namespace tqtool

@@ -38,6 +38,20 @@ std::error_code write_new_file_durably(const std::filesystem::path& path,
   return error;
 }
 
+std::error_code write_into_existing(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes) {
+  // O_NONBLOCK only for the opening: a FIFO without a reader fails (ENXIO)
+  // instead of waiting; the writes then wait as any write does.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::error_code error;
+  if (!write_all(fd, bytes)) error = last_error();
+  if (::close(fd) != 0 && !error) error = last_error();
+  return error;
+}
+
 std::error_code sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return last_error();
