@@ -48,8 +48,7 @@ set(CPACK_PACKAGE_CONTACT "${TQ_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-<<<<<<< HEAD
-set(CPACK_COMPONENTS_ALL runtime development tools)
+set(CPACK_COMPONENTS_ALL ${tq_deb_components})
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_COMPONENTS_ALL runtime development tools doc)
@@ -60,10 +59,6 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME tqreader-${PROJECT_VERSION}-win64)
   endif()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-=======
-set(CPACK_COMPONENTS_ALL ${tq_deb_components})
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
->>>>>>> main
   set(CPACK_GENERATOR DEB)
   # The files are installed with DESTDIR under the real prefix, so that the
   # pkg-config file written at install time names /usr, not the staging folder.

@@ -94,9 +94,6 @@ TQ_API int16_t TQ_CALL tq_request(int32_t dev, uint8_t mode, uint16_t* card_type
   return tq::request(session, mode, *card_type);
 }
 
-<<<<<<< HEAD
-TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
-=======
 TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t* card_type) {
   if (card_type == nullptr) return TQ_ERR_PARAM;
   tq::Session session(dev);
@@ -104,7 +101,6 @@ TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t* car
 }
 
 TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
->>>>>>> main
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }
