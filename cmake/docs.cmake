@@ -17,11 +17,12 @@ set(DOXYGEN_FULL_PATH_NAMES NO)
 set(DOXYGEN_SORT_MEMBER_DOCS NO)
 set(DOXYGEN_GENERATE_TREEVIEW YES)
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE README.md)
-# The export macro is the header's business, not the reader's: leave it out.
+# The export and calling-convention macros are the header's business, not
+# the reader's: leave them out.
 set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
-set(DOXYGEN_PREDEFINED "TQ_API=")
-set(DOXYGEN_EXCLUDE_SYMBOLS TQ_API)
+set(DOXYGEN_PREDEFINED "TQ_API=" "TQ_CALL=")
+set(DOXYGEN_EXCLUDE_SYMBOLS TQ_API TQ_CALL)
 set(DOXYGEN_WARN_NO_PARAMDOC YES)
 set(DOXYGEN_WARN_LOGFILE ${PROJECT_BINARY_DIR}/doc/warnings.log)
 doxygen_add_docs(doc README.md include/tqreader.h include/tqreader_ext.h

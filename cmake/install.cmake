@@ -22,6 +22,14 @@ install(TARGETS tqreader EXPORT tqreaderTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tqreader.h ${PROJECT_SOURCE_DIR}/include/tqreader_ext.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# Windows: beside MinGW's libtqreader.dll.a, the import library of Visual
+# Studio and the .def both are made from (cmake/windows_import_libs.cmake).
+if(WIN32 AND TQ_IMPORT_DEF)
+  install(FILES ${TQ_IMPORT_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  if(TQ_LLVM_DLLTOOL)
+    install(FILES ${TQ_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  endif()
+endif()
 
 # CMake package: find_package(tqreader 0.1 REQUIRED) gives tqreader::tqreader.
 # Every 0.x release keeps the SONAME libtqreader.so.0, so any 0.y satisfies a
@@ -73,7 +81,13 @@ if(TARGET tqsim)
   install(TARGETS tqsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
+# On Windows the README and the licence stand at the top of the folder (and
+# of the zip package), where a Windows user looks first.
+set(tq_readme_dir ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  set(tq_readme_dir .)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+  DESTINATION ${tq_readme_dir} COMPONENT doc)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT doc)

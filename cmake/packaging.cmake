@@ -1,4 +1,9 @@
-# Debian packages made with `cpack -G DEB` in the build folder, one per
+# On Windows, one zip package per architecture made with `cpack` in the
+# build folder: tqreader-VERSION-win32.zip (32-bit x86, __stdcall) or
+# tqreader-VERSION-win64.zip (x64), each with every install component: the
+# DLL, its import libraries and .def, the headers, tqtool.exe, README and
+# LICENSE, the examples and the CMake package.
+# On Linux, Debian packages made with `cpack -G DEB` in the build folder, one per
 # install component:
 #   libtqreader0     the shared library (component runtime)
 #   libtqreader-dev  header, .so link, pkg-config file, CMake package, examples
@@ -44,14 +49,24 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_COMPONENTS_ALL ${tq_deb_components})
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_COMPONENTS_ALL runtime development tools doc)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_PACKAGE_FILE_NAME tqreader-${PROJECT_VERSION}-win32)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME tqreader-${PROJECT_VERSION}-win64)
+  endif()
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
   # The files are installed with DESTDIR under the real prefix, so that the
   # pkg-config file written at install time names /usr, not the staging folder.
   set(CPACK_SET_DESTDIR ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
-# Debian ships programs and libraries without their debugging symbols.
+# Debian ships programs and libraries without their debugging symbols; so
+# do the zip packages.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)

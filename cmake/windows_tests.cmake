@@ -6,20 +6,7 @@
 
 find_package(GTest QUIET)
 if(NOT GTest_FOUND)
-  set(TQ_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-      "GoogleTest sources, built for the target")
-  if(NOT EXISTS ${TQ_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest for the target, and no sources in "
-                        "${TQ_GOOGLETEST_SOURCE_DIR} (Debian: apt-get install googletest)")
-  endif()
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${TQ_GOOGLETEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest
-                   EXCLUDE_FROM_ALL SYSTEM)
-  if(NOT TARGET GTest::gtest)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/googletest_source.cmake)
 endif()
 
 include(GoogleTest)

@@ -22,6 +22,19 @@
 #define TQ_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of every function, written between the result
+ * type and the name, in the header and in the library's definitions alike.
+ * On 32-bit x86 Windows it is the convention of the Windows API (__stdcall,
+ * as WINAPI: the callee removes its arguments from the stack), the one that
+ * Visual Basic, Delphi and .NET on x86 call with; tqreader.dll exports the
+ * functions under their plain names all the same. Every other target has
+ * one C convention, and the macro is empty. */
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+#define TQ_CALL __stdcall
+#else
+#define TQ_CALL
+#endif
+
 /**
  * @file tqreader.h
  * @brief The C interface of libtqreader: every exported function and the status codes.
@@ -172,7 +185,7 @@ extern "C" {
  *         reader did not take the handshake), #TQ_ERR_GET_SETTINGS,
  *         #TQ_ERR_SET_SETTINGS or #TQ_ERR_NO_READER. A failed call leaves the port closed.
  */
-TQ_API int32_t tq_init(int16_t port, int32_t baud);
+TQ_API int32_t TQ_CALL tq_init(int16_t port, int32_t baud);
 
 /**
  * @brief Opens the reader as one station on an RS-485 bus.
@@ -187,14 +200,14 @@ TQ_API int32_t tq_init(int16_t port, int32_t baud);
  * @param baud as for tq_init().
  * @return the device handle (80 to 99), or a negative status code as for tq_init().
  */
-TQ_API int32_t tq_init_485(int16_t port, int32_t baud);
+TQ_API int32_t TQ_CALL tq_init_485(int16_t port, int32_t baud);
 
 /**
  * @brief Closes the port of a device handle. The reader is not told.
  * @param dev device handle; invalid after this call until the port is opened again.
  * @return #TQ_OK, or #TQ_ERR_CLOSE when closing failed or the handle names no open port.
  */
-TQ_API int16_t tq_exit(int32_t dev);
+TQ_API int16_t TQ_CALL tq_exit(int32_t dev);
 
 /**
  * @brief Sets the station address that precedes every request on an RS-485 link.
@@ -204,7 +217,7 @@ TQ_API int16_t tq_exit(int32_t dev);
  * @param addr station address 0 to 255.
  * @return #TQ_OK, always.
  */
-TQ_API int16_t tq_set_addr(uint8_t addr);
+TQ_API int16_t TQ_CALL tq_set_addr(uint8_t addr);
 
 /**
  * @brief Sends the reader's configuration request with two bytes.
@@ -216,7 +229,7 @@ TQ_API int16_t tq_set_addr(uint8_t addr);
  * @param b1 second configuration byte.
  * @return a status code; #TQ_ERR_LINK for any failure to send the request.
  */
-TQ_API int16_t tq_config(int32_t dev, uint8_t b0, uint8_t b1);
+TQ_API int16_t TQ_CALL tq_config(int32_t dev, uint8_t b0, uint8_t b1);
 
 /**
  * @brief Sends the reader's reset request with a 16-bit value (low byte first).
@@ -226,14 +239,14 @@ TQ_API int16_t tq_config(int32_t dev, uint8_t b0, uint8_t b1);
  * @param value the 16-bit value.
  * @return a status code.
  */
-TQ_API int16_t tq_reset(int32_t dev, uint16_t value);
+TQ_API int16_t TQ_CALL tq_reset(int32_t dev, uint16_t value);
 
 /**
  * @brief Returns its argument plus one; touches no device.
  * @param x any value; INT32_MAX gives INT32_MIN.
  * @return x + 1.
  */
-TQ_API int32_t add_s(int32_t x);
+TQ_API int32_t TQ_CALL add_s(int32_t x);
 
 /** @} */
 
@@ -248,7 +261,7 @@ TQ_API int32_t add_s(int32_t x);
  * @param dev device handle.
  * @return a status code; #TQ_ERR_LINK for any failure to send the request.
  */
-TQ_API int16_t tq_update(int32_t dev);
+TQ_API int16_t TQ_CALL tq_update(int32_t dev);
 
 /**
  * @brief Reads the whole card image, which the reader sends ahead of its answer.
@@ -257,7 +270,7 @@ TQ_API int16_t tq_update(int32_t dev);
  *             image arrived and the answer then failed.
  * @return a status code.
  */
-TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image);
+TQ_API int16_t TQ_CALL tq_read_all(int32_t dev, uint8_t* image);
 
 /**
  * @brief tq_read_all() as hex text.
@@ -265,7 +278,7 @@ TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image);
  * @param[out] text room for 2049 characters: 2048 hex digits and a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_read_allhex(int32_t dev, char* text);
+TQ_API int16_t TQ_CALL tq_read_allhex(int32_t dev, char* text);
 
 /**
  * @brief Collects the 1024 bytes that the reader sends on its own in its automatic mode
@@ -280,7 +293,7 @@ TQ_API int16_t tq_read_allhex(int32_t dev, char* text);
  * @return #TQ_OK when all 1024 bytes came, #TQ_ERR_TIMEOUT when fewer came,
  *         #TQ_ERR_READ when the read failed.
  */
-TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image);
+TQ_API int16_t TQ_CALL tq_read_auto(int32_t dev, uint8_t* image);
 
 /**
  * @brief tq_read_auto() as hex text.
@@ -289,7 +302,7 @@ TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image);
  *             when all 1024 bytes came.
  * @return as tq_read_auto().
  */
-TQ_API int16_t tq_read_autohex(int32_t dev, char* text);
+TQ_API int16_t TQ_CALL tq_read_autohex(int32_t dev, char* text);
 
 /**
  * @brief Writes the whole card image in 16 chunks of 64 bytes, each acknowledged by the
@@ -301,7 +314,7 @@ TQ_API int16_t tq_read_autohex(int32_t dev, char* text);
  * @param[in] image 1024 bytes.
  * @return a status code; #TQ_ERR_TIMEOUT or #TQ_ERR_WRITE when a chunk was not taken.
  */
-TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image);
+TQ_API int16_t TQ_CALL tq_write_all(int32_t dev, const uint8_t* image);
 
 /**
  * @brief tq_write_all() from hex text.
@@ -310,7 +323,7 @@ TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image);
  *            and nothing is sent.
  * @return as tq_write_all().
  */
-TQ_API int16_t tq_write_allhex(int32_t dev, const char* text);
+TQ_API int16_t TQ_CALL tq_write_allhex(int32_t dev, const char* text);
 
 /** @} */
 
@@ -336,7 +349,7 @@ TQ_API int16_t tq_write_allhex(int32_t dev, const char* text);
  * @return #TQ_OK; 1 for every reader status (for instance no card in the field); or a
  *         negative status code.
  */
-TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type);
+TQ_API int16_t TQ_CALL tq_request(int32_t dev, uint8_t mode, uint16_t* card_type);
 
 /**
  * @brief Anticollision, first cascade level: the reader gives the serial number of
@@ -347,7 +360,7 @@ TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type);
  *                serial number on success.
  * @return a status code.
  */
-TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial);
+TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial);
 
 /**
  * @brief Anticollision, second cascade level; as tq_anticoll().
@@ -356,7 +369,7 @@ TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial);
  * @param[in,out] serial one `uint32_t`: sent, then replaced on success.
  * @return a status code.
  */
-TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial);
+TQ_API int16_t TQ_CALL tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial);
 
 /**
  * @brief Selects the card with this serial number, first cascade level.
@@ -367,7 +380,7 @@ TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial);
  *             interprets it nor reports its length, and bytes past it keep their value.
  * @return a status code.
  */
-TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer);
+TQ_API int16_t TQ_CALL tq_select(int32_t dev, uint32_t serial, uint8_t* answer);
 
 /**
  * @brief Selects the card, second cascade level; as tq_select().
@@ -376,14 +389,14 @@ TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer);
  * @param[out] answer room for 4 bytes, as for tq_select().
  * @return a status code.
  */
-TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer);
+TQ_API int16_t TQ_CALL tq_select2(int32_t dev, uint32_t serial, uint8_t* answer);
 
 /**
  * @brief Halts the selected card.
  * @param dev device handle.
  * @return a status code.
  */
-TQ_API int16_t tq_halt(int32_t dev);
+TQ_API int16_t TQ_CALL tq_halt(int32_t dev);
 
 /**
  * @brief Finds a card in one call: request, anticollision (count 0) and selection.
@@ -397,7 +410,7 @@ TQ_API int16_t tq_halt(int32_t dev);
  *         the reader's status of the anticollision or selection step unchanged; or a
  *         negative status code.
  */
-TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial);
+TQ_API int16_t TQ_CALL tq_card(int32_t dev, uint8_t mode, uint32_t* serial);
 
 /**
  * @brief tq_card() with the serial number as hex text.
@@ -408,7 +421,7 @@ TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial);
  *             reader sends them give "44332211").
  * @return as tq_card().
  */
-TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text);
+TQ_API int16_t TQ_CALL tq_card_hex(int32_t dev, uint8_t mode, char* text);
 
 /** @} */
 
@@ -429,7 +442,7 @@ TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text);
  * @param sector sector number, passed to the reader unchanged.
  * @return a status code.
  */
-TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector);
+TQ_API int16_t TQ_CALL tq_authentication(int32_t dev, uint8_t mode, uint8_t sector);
 
 /**
  * @brief Loads a key into the reader under a key mode and a sector.
@@ -442,7 +455,7 @@ TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector);
  * @param[in] key 6 bytes, in the order they are sent.
  * @return a status code; after three refusals, the status of the third.
  */
-TQ_API int16_t tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key);
+TQ_API int16_t TQ_CALL tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key);
 
 /**
  * @brief tq_load_key() from hex text.
@@ -453,7 +466,7 @@ TQ_API int16_t tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint
  *            nothing is sent.
  * @return as tq_load_key().
  */
-TQ_API int16_t tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key);
+TQ_API int16_t TQ_CALL tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key);
 
 /** @} */
 
@@ -472,7 +485,7 @@ TQ_API int16_t tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const 
  * @param[out] data room for 16 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_read(int32_t dev, uint8_t block, uint8_t* data);
+TQ_API int16_t TQ_CALL tq_read(int32_t dev, uint8_t block, uint8_t* data);
 
 /**
  * @brief tq_read() as hex text.
@@ -481,7 +494,7 @@ TQ_API int16_t tq_read(int32_t dev, uint8_t block, uint8_t* data);
  * @param[out] text room for 33 characters: 32 hex digits and a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_read_hex(int32_t dev, uint8_t block, char* text);
+TQ_API int16_t TQ_CALL tq_read_hex(int32_t dev, uint8_t block, char* text);
 
 /**
  * @brief Writes one 16-byte block.
@@ -491,7 +504,7 @@ TQ_API int16_t tq_read_hex(int32_t dev, uint8_t block, char* text);
  * @param[in] data 16 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_write(int32_t dev, uint8_t block, const uint8_t* data);
+TQ_API int16_t TQ_CALL tq_write(int32_t dev, uint8_t block, const uint8_t* data);
 
 /**
  * @brief tq_write() from hex text.
@@ -501,7 +514,7 @@ TQ_API int16_t tq_write(int32_t dev, uint8_t block, const uint8_t* data);
  *            nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_write_hex(int32_t dev, uint8_t block, const char* text);
+TQ_API int16_t TQ_CALL tq_write_hex(int32_t dev, uint8_t block, const char* text);
 
 /**
  * @brief Reads a 64-byte unit named by a one-byte address; how the address maps onto
@@ -511,7 +524,7 @@ TQ_API int16_t tq_write_hex(int32_t dev, uint8_t block, const char* text);
  * @param[out] data room for 64 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_read_one(int32_t dev, uint8_t addr, uint8_t* data);
+TQ_API int16_t TQ_CALL tq_read_one(int32_t dev, uint8_t addr, uint8_t* data);
 
 /**
  * @brief tq_read_one() as hex text.
@@ -520,7 +533,7 @@ TQ_API int16_t tq_read_one(int32_t dev, uint8_t addr, uint8_t* data);
  * @param[out] text room for 129 characters: 128 hex digits and a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_read_onehex(int32_t dev, uint8_t addr, char* text);
+TQ_API int16_t TQ_CALL tq_read_onehex(int32_t dev, uint8_t addr, char* text);
 
 /**
  * @brief Writes a 64-byte unit named by a one-byte address.
@@ -529,7 +542,7 @@ TQ_API int16_t tq_read_onehex(int32_t dev, uint8_t addr, char* text);
  * @param[in] data 64 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_write_one(int32_t dev, uint8_t addr, const uint8_t* data);
+TQ_API int16_t TQ_CALL tq_write_one(int32_t dev, uint8_t addr, const uint8_t* data);
 
 /**
  * @brief tq_write_one() from hex text.
@@ -539,7 +552,7 @@ TQ_API int16_t tq_write_one(int32_t dev, uint8_t addr, const uint8_t* data);
  *            nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_write_onehex(int32_t dev, uint8_t addr, const char* text);
+TQ_API int16_t TQ_CALL tq_write_onehex(int32_t dev, uint8_t addr, const char* text);
 
 /**
  * @brief Writes one block in a request that also names the card by its serial number
@@ -551,8 +564,8 @@ TQ_API int16_t tq_write_onehex(int32_t dev, uint8_t addr, const char* text);
  * @param[in] data 16 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_check_write(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
-                              const uint8_t* data);
+TQ_API int16_t TQ_CALL tq_check_write(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
+                                      const uint8_t* data);
 
 /**
  * @brief tq_check_write() from hex text.
@@ -564,8 +577,8 @@ TQ_API int16_t tq_check_write(int32_t dev, uint32_t serial, uint8_t mode, uint8_
  *            nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_check_writehex(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
-                                 const char* text);
+TQ_API int16_t TQ_CALL tq_check_writehex(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
+                                         const char* text);
 
 /** @} */
 
@@ -596,9 +609,9 @@ TQ_API int16_t tq_check_writehex(int32_t dev, uint32_t serial, uint8_t mode, uin
  * @param[in] key_b 6 bytes, key B in the order stored.
  * @return the result of the write.
  */
-TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, uint8_t code0,
-                           uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
-                           const uint8_t* key_b);
+TQ_API int16_t TQ_CALL tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, uint8_t code0,
+                                   uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
+                                   const uint8_t* key_b);
 
 /** @} */
 
@@ -629,7 +642,7 @@ TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, ui
  * @param value 32-bit value (16-bit format: its low 16 bits).
  * @return a status code.
  */
-TQ_API int16_t tq_initval(int32_t dev, uint8_t block, uint32_t value);
+TQ_API int16_t TQ_CALL tq_initval(int32_t dev, uint8_t block, uint32_t value);
 
 /**
  * @brief Formats block 4 in the 16-bit format, whatever the card type.
@@ -638,7 +651,7 @@ TQ_API int16_t tq_initval(int32_t dev, uint8_t block, uint32_t value);
  *        passed.
  * @return a status code.
  */
-TQ_API int16_t tq_initval_ml(int32_t dev, uint16_t value);
+TQ_API int16_t TQ_CALL tq_initval_ml(int32_t dev, uint16_t value);
 
 /**
  * @brief Reads and checks a value.
@@ -654,7 +667,7 @@ TQ_API int16_t tq_initval_ml(int32_t dev, uint16_t value);
  *                bits keep what they held.
  * @return a status code.
  */
-TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value);
+TQ_API int16_t TQ_CALL tq_readval(int32_t dev, uint8_t block, uint32_t* value);
 
 /**
  * @brief Reads the 16-bit value of block 4, whatever the card type.
@@ -663,7 +676,7 @@ TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value);
  *             second.
  * @return a status code; #TQ_ERR_CHECK when neither record is valid.
  */
-TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value);
+TQ_API int16_t TQ_CALL tq_readval_ml(int32_t dev, uint16_t* value);
 
 /**
  * @brief Adds to a value block, then transfers the result into the same block.
@@ -676,7 +689,7 @@ TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value);
  * @return a status code. A link failure (-16, -17, -64, -65) may come although the
  *         card applied the operation.
  */
-TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value);
+TQ_API int16_t TQ_CALL tq_increment(int32_t dev, uint8_t block, uint32_t value);
 
 /**
  * @brief Subtracts from a value.
@@ -690,7 +703,7 @@ TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value);
  * @return a status code. A link failure (-16, -17, -64, -65) may come although the
  *         card applied the operation.
  */
-TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value);
+TQ_API int16_t TQ_CALL tq_decrement(int32_t dev, uint8_t block, uint32_t value);
 
 /**
  * @brief Decrements the valid record of block 4 in the 16-bit format, whatever the card
@@ -702,7 +715,7 @@ TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value);
  *         A link failure (-16, -17, -64, -65) may come although the card applied
  *         the operation.
  */
-TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount);
+TQ_API int16_t TQ_CALL tq_decrement_ml(int32_t dev, uint16_t amount);
 
 /**
  * @brief Loads a value block into the card's transfer buffer.
@@ -711,7 +724,7 @@ TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount);
  * @return a status code. A link failure (-16, -17, -64, -65) may come although the
  *         card applied the operation.
  */
-TQ_API int16_t tq_restore(int32_t dev, uint8_t block);
+TQ_API int16_t TQ_CALL tq_restore(int32_t dev, uint8_t block);
 
 /**
  * @brief Writes the card's transfer buffer into a block.
@@ -720,7 +733,7 @@ TQ_API int16_t tq_restore(int32_t dev, uint8_t block);
  * @return a status code. A link failure (-16, -17, -64, -65) may come although the
  *         card applied the operation.
  */
-TQ_API int16_t tq_transfer(int32_t dev, uint8_t block);
+TQ_API int16_t TQ_CALL tq_transfer(int32_t dev, uint8_t block);
 
 /** @} */
 
@@ -744,8 +757,8 @@ TQ_API int16_t tq_transfer(int32_t dev, uint8_t block);
  * @param sector sector number.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial, uint8_t auth_mode,
-                                    uint8_t sector);
+TQ_API int16_t TQ_CALL tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial,
+                                            uint8_t auth_mode, uint8_t sector);
 
 /**
  * @brief Reads one block of the card with this serial number.
@@ -758,8 +771,8 @@ TQ_API int16_t tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial, 
  * @param[out] serial_out one `uint32_t`: the serial number the reader answered.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, uint8_t* data,
-                          uint32_t* serial_out);
+TQ_API int16_t TQ_CALL tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial,
+                                  uint8_t* data, uint32_t* serial_out);
 
 /**
  * @brief tq_HL_read() with the block as hex text.
@@ -771,8 +784,8 @@ TQ_API int16_t tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t ser
  * @param[out] serial_out one `uint32_t`: the serial number the reader answered.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, char* text,
-                             uint32_t* serial_out);
+TQ_API int16_t TQ_CALL tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial,
+                                     char* text, uint32_t* serial_out);
 
 /**
  * @brief Writes one block of the card with this serial number.
@@ -784,8 +797,8 @@ TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t 
  * @param[in] data 16 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
-                           const uint8_t* data);
+TQ_API int16_t TQ_CALL tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
+                                   const uint8_t* data);
 
 /**
  * @brief tq_HL_write() from hex text.
@@ -797,8 +810,8 @@ TQ_API int16_t tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* s
  *            nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
-                              const char* text);
+TQ_API int16_t TQ_CALL tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
+                                      const char* text);
 
 /**
  * @brief Adds to the value block of a sector of the card with this serial number.
@@ -812,8 +825,8 @@ TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t
  * @return a status code. A link failure (-16, -17, -64, -65) may come although the
  *         card applied the operation.
  */
-TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
-                               uint32_t serial, uint32_t* value_out, uint32_t* serial_out);
+TQ_API int16_t TQ_CALL tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
+                                       uint32_t serial, uint32_t* value_out, uint32_t* serial_out);
 
 /**
  * @brief Subtracts from the value block of a sector, refusing to go below zero.
@@ -835,8 +848,8 @@ TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32
  *         A link failure (-16, -17, -64, -65) may come although the card applied
  *         the operation.
  */
-TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
-                               uint32_t serial, uint32_t* value_out, uint32_t* serial_out);
+TQ_API int16_t TQ_CALL tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
+                                       uint32_t serial, uint32_t* value_out, uint32_t* serial_out);
 
 /**
  * @brief Formats the value block of a sector of the card with this serial number.
@@ -848,8 +861,8 @@ TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32
  *                serial number the reader answered on success.
  * @return a status code.
  */
-TQ_API int16_t tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t value,
-                             uint32_t* serial);
+TQ_API int16_t TQ_CALL tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t value,
+                                     uint32_t* serial);
 
 /** @} */
 
@@ -874,7 +887,7 @@ TQ_API int16_t tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t
  *             data.
  * @return a status code.
  */
-TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data);
+TQ_API int16_t TQ_CALL srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data);
 
 /**
  * @brief Writes bytes to an absolute EEPROM address.
@@ -884,7 +897,8 @@ TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_
  * @param[in] data count bytes.
  * @return a status code; after a failure the frames done before it stay written.
  */
-TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data);
+TQ_API int16_t TQ_CALL swr_alleeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data);
 
 /**
  * @brief Reads bytes from the user area; srd_alleeprom() at address + 400.
@@ -894,7 +908,7 @@ TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const 
  * @param[out] data room for count bytes, written frame by frame as for srd_alleeprom().
  * @return a status code.
  */
-TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data);
+TQ_API int16_t TQ_CALL tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data);
 
 /**
  * @brief Writes bytes to the user area; swr_alleeprom() at address + 400.
@@ -904,7 +918,8 @@ TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_
  * @param[in] data count bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data);
+TQ_API int16_t TQ_CALL tq_swr_eeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data);
 
 /**
  * @brief tq_srd_eeprom() as hex text.
@@ -915,7 +930,7 @@ TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const 
  *             written only when the whole read succeeded.
  * @return a status code.
  */
-TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text);
+TQ_API int16_t TQ_CALL tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text);
 
 /**
  * @brief tq_swr_eeprom() from hex text.
@@ -926,7 +941,8 @@ TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, cha
  *            nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, const char* text);
+TQ_API int16_t TQ_CALL tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count,
+                                        const char* text);
 
 /**
  * @brief Stores the reader's RS-485 station address (EEPROM address 3).
@@ -937,7 +953,7 @@ TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, con
  * @param addr new station address, passed unchanged.
  * @return a status code.
  */
-TQ_API int16_t tq_change_addr(int32_t dev, uint8_t addr);
+TQ_API int16_t TQ_CALL tq_change_addr(int32_t dev, uint8_t addr);
 
 /**
  * @brief Stores the display mode (EEPROM address 392).
@@ -945,7 +961,7 @@ TQ_API int16_t tq_change_addr(int32_t dev, uint8_t addr);
  * @param mode the byte, passed unchanged; its meaning is the reader's.
  * @return a status code.
  */
-TQ_API int16_t tq_disp_mode(int32_t dev, uint8_t mode);
+TQ_API int16_t TQ_CALL tq_disp_mode(int32_t dev, uint8_t mode);
 
 /**
  * @brief Stores the display brightness (EEPROM address 393).
@@ -953,7 +969,7 @@ TQ_API int16_t tq_disp_mode(int32_t dev, uint8_t mode);
  * @param level the byte, passed unchanged; its meaning is the reader's.
  * @return a status code.
  */
-TQ_API int16_t tq_setbright(int32_t dev, uint8_t level);
+TQ_API int16_t TQ_CALL tq_setbright(int32_t dev, uint8_t level);
 
 /**
  * @brief Stores the control mode (EEPROM address 394).
@@ -961,7 +977,7 @@ TQ_API int16_t tq_setbright(int32_t dev, uint8_t level);
  * @param mode the byte, passed unchanged; its meaning is the reader's.
  * @return a status code.
  */
-TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode);
+TQ_API int16_t TQ_CALL tq_ctl_mode(int32_t dev, uint8_t mode);
 
 /** @} */
 
@@ -982,7 +998,7 @@ TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode);
  * @param time_10ms duration in units of 10 ms.
  * @return a status code.
  */
-TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms);
+TQ_API int16_t TQ_CALL tq_beep(int32_t dev, uint16_t time_10ms);
 
 /**
  * @brief Switches the reader's light.
@@ -990,7 +1006,7 @@ TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms);
  * @param state 1 on, 0 off; any other value gives #TQ_ERR_INVALID and nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_light(int32_t dev, int16_t state);
+TQ_API int16_t TQ_CALL tq_light(int32_t dev, int16_t state);
 
 /**
  * @brief Shows hex digits with decimal points, right-aligned (the last digit at
@@ -1008,7 +1024,7 @@ TQ_API int16_t tq_light(int32_t dev, int16_t state);
  * @return a status code; #TQ_ERR_CHECK for more than 16 characters, a leading point or
  *         another character (nothing is sent).
  */
-TQ_API int16_t tq_disp_str(int32_t dev, char* text);
+TQ_API int16_t TQ_CALL tq_disp_str(int32_t dev, char* text);
 
 /**
  * @brief Places raw display codes from a position onward.
@@ -1019,7 +1035,8 @@ TQ_API int16_t tq_disp_str(int32_t dev, char* text);
  * @return a status code; #TQ_ERR_CHECK for position 0 or position + count above 9
  *         (nothing is sent).
  */
-TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes);
+TQ_API int16_t TQ_CALL tq_high_disp(int32_t dev, uint8_t position, uint8_t count,
+                                    const uint8_t* codes);
 
 /** @} */
 
@@ -1037,7 +1054,7 @@ TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const 
  * @param[out] clock room for 7 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_gettime(int32_t dev, uint8_t* clock);
+TQ_API int16_t TQ_CALL tq_gettime(int32_t dev, uint8_t* clock);
 
 /**
  * @brief Reads the clock as 14 decimal digits.
@@ -1047,7 +1064,7 @@ TQ_API int16_t tq_gettime(int32_t dev, uint8_t* clock);
  *             15 gives the digits 0 to 5.
  * @return a status code.
  */
-TQ_API int16_t tq_gettimehex(int32_t dev, char* text);
+TQ_API int16_t TQ_CALL tq_gettimehex(int32_t dev, char* text);
 
 /**
  * @brief Sets the clock; the bytes are sent unchanged, without a range check.
@@ -1055,7 +1072,7 @@ TQ_API int16_t tq_gettimehex(int32_t dev, char* text);
  * @param[in] clock 7 bytes.
  * @return a status code.
  */
-TQ_API int16_t tq_settime(int32_t dev, const uint8_t* clock);
+TQ_API int16_t TQ_CALL tq_settime(int32_t dev, const uint8_t* clock);
 
 /**
  * @brief Sets the clock from 14 decimal digits.
@@ -1066,7 +1083,7 @@ TQ_API int16_t tq_settime(int32_t dev, const uint8_t* clock);
  *            is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_settimehex(int32_t dev, const char* text);
+TQ_API int16_t TQ_CALL tq_settimehex(int32_t dev, const char* text);
 
 /** @} */
 
@@ -1083,7 +1100,7 @@ TQ_API int16_t tq_settimehex(int32_t dev, const char* text);
  *             answer carries at most 252); the count is not reported.
  * @return a status code.
  */
-TQ_API int16_t tq_get_status(int32_t dev, uint8_t* status);
+TQ_API int16_t TQ_CALL tq_get_status(int32_t dev, uint8_t* status);
 
 /**
  * @brief Sets a control bit.
@@ -1091,7 +1108,7 @@ TQ_API int16_t tq_get_status(int32_t dev, uint8_t* status);
  * @param bit the byte, passed unchanged.
  * @return a status code.
  */
-TQ_API int16_t tq_set_control_bit(int32_t dev, uint8_t bit);
+TQ_API int16_t TQ_CALL tq_set_control_bit(int32_t dev, uint8_t bit);
 
 /**
  * @brief Clears a control bit.
@@ -1099,7 +1116,7 @@ TQ_API int16_t tq_set_control_bit(int32_t dev, uint8_t bit);
  * @param bit the byte, passed unchanged.
  * @return a status code.
  */
-TQ_API int16_t tq_clr_control_bit(int32_t dev, uint8_t bit);
+TQ_API int16_t TQ_CALL tq_clr_control_bit(int32_t dev, uint8_t bit);
 
 /**
  * @brief Sets the reader's one-byte time setting.
@@ -1107,7 +1124,7 @@ TQ_API int16_t tq_clr_control_bit(int32_t dev, uint8_t bit);
  * @param time 1 to 255; 0 gives #TQ_ERR_PARAM and nothing is sent.
  * @return a status code.
  */
-TQ_API int16_t tq_setbptime(int32_t dev, uint8_t time);
+TQ_API int16_t TQ_CALL tq_setbptime(int32_t dev, uint8_t time);
 
 /**
  * @brief Sets the flag of the reader's automatic mode, whose output tq_read_auto()
@@ -1116,7 +1133,7 @@ TQ_API int16_t tq_setbptime(int32_t dev, uint8_t time);
  * @param flag the byte, passed unchanged.
  * @return a status code.
  */
-TQ_API int16_t tq_set_autoflag(int32_t dev, uint8_t flag);
+TQ_API int16_t TQ_CALL tq_set_autoflag(int32_t dev, uint8_t flag);
 
 /** @} */
 
@@ -1137,7 +1154,7 @@ TQ_API int16_t tq_set_autoflag(int32_t dev, uint8_t flag);
  * @param setting the byte, passed unchanged; its values are the reader's.
  * @return a status code.
  */
-TQ_API int16_t tq_setcpu(int32_t dev, uint8_t setting);
+TQ_API int16_t TQ_CALL tq_setcpu(int32_t dev, uint8_t setting);
 
 /**
  * @brief Resets the card and gives its answer to reset (ATR).
@@ -1149,7 +1166,7 @@ TQ_API int16_t tq_setcpu(int32_t dev, uint8_t setting);
  * @param[out] atr room for 251 bytes: the ATR.
  * @return a status code.
  */
-TQ_API int16_t tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr);
+TQ_API int16_t TQ_CALL tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr);
 
 /**
  * @brief tq_cpureset() with the ATR as hex text.
@@ -1159,7 +1176,7 @@ TQ_API int16_t tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr);
  *             a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text);
+TQ_API int16_t TQ_CALL tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text);
 
 /**
  * @brief Sends bytes to the card as they are and gives back its answer as it comes,
@@ -1172,8 +1189,8 @@ TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text);
  * @param[out] resp room for 251 bytes: the card's answer.
  * @return a status code.
  */
-TQ_API int16_t tq_cpuapdusource(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
-                                uint8_t* resp);
+TQ_API int16_t TQ_CALL tq_cpuapdusource(int32_t dev, uint8_t len, const uint8_t* cmd,
+                                        uint8_t* resp_len, uint8_t* resp);
 
 /**
  * @brief tq_cpuapdusource() with hex text.
@@ -1186,8 +1203,8 @@ TQ_API int16_t tq_cpuapdusource(int32_t dev, uint8_t len, const uint8_t* cmd, ui
  *             and a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
-                                    char* resp_text);
+TQ_API int16_t TQ_CALL tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd,
+                                            uint8_t* resp_len, char* resp_text);
 
 /**
  * @brief Exchanges one APDU with the card, in a T=1 information block when the last
@@ -1206,8 +1223,8 @@ TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, u
  *             most 247 bytes).
  * @return a status code.
  */
-TQ_API int16_t tq_cpuapdu(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
-                          uint8_t* resp);
+TQ_API int16_t TQ_CALL tq_cpuapdu(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
+                                  uint8_t* resp);
 
 /**
  * @brief tq_cpuapdu() with hex text.
@@ -1220,15 +1237,15 @@ TQ_API int16_t tq_cpuapdu(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t*
  *             and a NUL.
  * @return a status code.
  */
-TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
-                              char* resp_text);
+TQ_API int16_t TQ_CALL tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
+                                      char* resp_text);
 
 /**
  * @brief Powers the card down.
  * @param dev device handle.
  * @return a status code.
  */
-TQ_API int16_t tq_cpudown(int32_t dev);
+TQ_API int16_t TQ_CALL tq_cpudown(int32_t dev);
 
 /** @} */
 
@@ -1253,7 +1270,7 @@ TQ_API int16_t tq_cpudown(int32_t dev);
  * @param mode non-zero to encrypt, 0 to decrypt.
  * @return #TQ_OK, always.
  */
-TQ_API int16_t tqdeshex(char* key, char* data, char* out, int16_t mode);
+TQ_API int16_t TQ_CALL tqdeshex(char* key, char* data, char* out, int16_t mode);
 
 /** @} */
 

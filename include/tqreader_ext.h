@@ -2,6 +2,9 @@
  * tqreader extensions: functions beyond the reader's classic interface of
  * tqreader.h, every name with the prefix tqx_. They follow the rules of
  * tqreader.h (results, buffers, threads) unless their description says otherwise.
+ * Each is declared as those are, `TQ_API <result> TQ_CALL tqx_<name>(<parameters>);`
+ * (TQ_CALL: __stdcall on 32-bit x86 Windows), with parameters of at most 32 bits or
+ * pointers, and listed with them in tqreader.def, tqreader.map and tests/abi/exports.txt.
  */
 #ifndef TQREADER_EXT_H
 #define TQREADER_EXT_H
@@ -40,7 +43,7 @@ extern "C" {
  *         status tq_init() gives for the same failure. After a failure to open the port,
  *         errno (and GetLastError() on Windows) holds the system's reason.
  */
-TQ_API int32_t tqx_open(const char *name, int32_t baud);
+TQ_API int32_t TQ_CALL tqx_open(const char *name, int32_t baud);
 
 /**
  * @brief Opens one station on an RS-485 bus at a device path or URL.
@@ -56,7 +59,7 @@ TQ_API int32_t tqx_open(const char *name, int32_t baud);
  * @param address  the station's address byte.
  * @return as tqx_open().
  */
-TQ_API int32_t tqx_open_485(const char *name, int32_t baud, uint8_t address);
+TQ_API int32_t TQ_CALL tqx_open_485(const char *name, int32_t baud, uint8_t address);
 
 /**
  * @brief Asks the field for a card once, for presence polling.
@@ -71,7 +74,7 @@ TQ_API int32_t tqx_open_485(const char *name, int32_t baud, uint8_t address);
  * @return #TQ_OK; 1 for every reader status (for instance no card in the field); or a
  *         negative status code.
  */
-TQ_API int16_t tqx_request_once(int32_t dev, uint8_t mode, uint16_t *card_type);
+TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t *card_type);
 
 /**
  * @brief Decrements a value block in the Mifare Classic format and transfers the result
@@ -85,7 +88,7 @@ TQ_API int16_t tqx_request_once(int32_t dev, uint8_t mode, uint16_t *card_type);
  * @param value the amount, sent as the card takes it (4 bytes, least significant first).
  * @return a status code: the decrement's, or the transfer's when the decrement succeeded.
  */
-TQ_API int16_t tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value);
+TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value);
 
 #ifdef __cplusplus
 }

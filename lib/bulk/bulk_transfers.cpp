@@ -84,7 +84,7 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int16_t tq_update(int32_t dev) {
+TQ_API int16_t TQ_CALL tq_update(int32_t dev) {
   Session session(dev);
   const std::array<std::uint8_t, 2> payload{0x00, 0x00};
   if (send_frame(session, cmd::kUpdate, payload) != TQ_OK) return TQ_ERR_LINK;
@@ -92,39 +92,39 @@ TQ_API int16_t tq_update(int32_t dev) {
   return receive_dropped(session, AnswerStart::at_once);
 }
 
-TQ_API int16_t tq_read_all(int32_t dev, uint8_t* image) {
+TQ_API int16_t TQ_CALL tq_read_all(int32_t dev, uint8_t* image) {
   if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_all(session, ImageSpan(image, kBulkSize));
 }
 
-TQ_API int16_t tq_read_allhex(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_read_allhex(int32_t dev, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;
   return image_to_text(read_all(session, image), image, text);
 }
 
-TQ_API int16_t tq_read_auto(int32_t dev, uint8_t* image) {
+TQ_API int16_t TQ_CALL tq_read_auto(int32_t dev, uint8_t* image) {
   if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_auto(session, ImageSpan(image, kBulkSize));
 }
 
-TQ_API int16_t tq_read_autohex(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_read_autohex(int32_t dev, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;
   return image_to_text(read_auto(session, image), image, text);
 }
 
-TQ_API int16_t tq_write_all(int32_t dev, const uint8_t* image) {
+TQ_API int16_t TQ_CALL tq_write_all(int32_t dev, const uint8_t* image) {
   if (tq::any_null(image)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_all(session, ConstImageSpan(image, kBulkSize));
 }
 
-TQ_API int16_t tq_write_allhex(int32_t dev, const char* text) {
+TQ_API int16_t TQ_CALL tq_write_allhex(int32_t dev, const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   CardImage image;

@@ -90,31 +90,31 @@ std::int16_t find_card(Session& session, std::uint8_t mode, std::uint32_t& seria
 
 extern "C" {
 
-TQ_API int16_t tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
+TQ_API int16_t TQ_CALL tq_request(int32_t dev, uint8_t mode, uint16_t* card_type) {
   if (tq::any_null(card_type)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::request(session, mode, *card_type);
 }
 
-TQ_API int16_t tqx_request_once(int32_t dev, uint8_t mode, uint16_t* card_type) {
+TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t* card_type) {
   if (card_type == nullptr) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::request_once(session, mode, *card_type);
 }
 
-TQ_API int16_t tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_anticoll(int32_t dev, uint8_t count, uint32_t* serial) {
   if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll, count, *serial);
 }
 
-TQ_API int16_t tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_anticoll2(int32_t dev, uint8_t count, uint32_t* serial) {
   if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::anticollision(session, tq::cmd::kAnticoll2, count, *serial);
 }
 
-TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
+TQ_API int16_t TQ_CALL tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
   if (tq::any_null(answer)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::select_card(
@@ -122,7 +122,7 @@ TQ_API int16_t tq_select(int32_t dev, uint32_t serial, uint8_t* answer) {
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
-TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
+TQ_API int16_t TQ_CALL tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
   if (tq::any_null(answer)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::select_card(
@@ -130,18 +130,18 @@ TQ_API int16_t tq_select2(int32_t dev, uint32_t serial, uint8_t* answer) {
       std::span<std::uint8_t, tq::kSelectAnswerSize>(answer, tq::kSelectAnswerSize));
 }
 
-TQ_API int16_t tq_halt(int32_t dev) {
+TQ_API int16_t TQ_CALL tq_halt(int32_t dev) {
   tq::Session session(dev);
   return tq::exchange(session, tq::cmd::kHalt, {});
 }
 
-TQ_API int16_t tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_card(int32_t dev, uint8_t mode, uint32_t* serial) {
   if (tq::any_null(serial)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::find_card(session, mode, *serial);
 }
 
-TQ_API int16_t tq_card_hex(int32_t dev, uint8_t mode, char* text) {
+TQ_API int16_t TQ_CALL tq_card_hex(int32_t dev, uint8_t mode, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);

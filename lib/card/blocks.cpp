@@ -60,66 +60,66 @@ std::int16_t write_card_block_hex(Session& session, std::uint8_t block, const ch
 
 extern "C" {
 
-TQ_API int16_t tq_read(int32_t dev, uint8_t block, uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_read(int32_t dev, uint8_t block, uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::read_card_block(session, block, tq::BlockOut(data, tq::kBlockSize));
 }
 
-TQ_API int16_t tq_read_hex(int32_t dev, uint8_t block, char* text) {
+TQ_API int16_t TQ_CALL tq_read_hex(int32_t dev, uint8_t block, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::read_as_hex<tq::kBlockSize>(
       text, [&](tq::BlockOut bytes) { return tq::read_card_block(session, block, bytes); });
 }
 
-TQ_API int16_t tq_write(int32_t dev, uint8_t block, const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_write(int32_t dev, uint8_t block, const uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_card_block(session, block, tq::BlockIn(data, tq::kBlockSize));
 }
 
-TQ_API int16_t tq_write_hex(int32_t dev, uint8_t block, const char* text) {
+TQ_API int16_t TQ_CALL tq_write_hex(int32_t dev, uint8_t block, const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_card_block_hex(session, block, text);
 }
 
-TQ_API int16_t tq_read_one(int32_t dev, uint8_t addr, uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_read_one(int32_t dev, uint8_t addr, uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::read_unit(session, addr, tq::UnitOut(data, tq::kUnitSize));
 }
 
-TQ_API int16_t tq_read_onehex(int32_t dev, uint8_t addr, char* text) {
+TQ_API int16_t TQ_CALL tq_read_onehex(int32_t dev, uint8_t addr, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::read_as_hex<tq::kUnitSize>(
       text, [&](tq::UnitOut bytes) { return tq::read_unit(session, addr, bytes); });
 }
 
-TQ_API int16_t tq_write_one(int32_t dev, uint8_t addr, const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_write_one(int32_t dev, uint8_t addr, const uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_unit(session, addr, tq::UnitIn(data, tq::kUnitSize));
 }
 
-TQ_API int16_t tq_write_onehex(int32_t dev, uint8_t addr, const char* text) {
+TQ_API int16_t TQ_CALL tq_write_onehex(int32_t dev, uint8_t addr, const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_from_hex<tq::kUnitSize>(
       text, [&](tq::UnitIn bytes) { return tq::write_unit(session, addr, bytes); });
 }
 
-TQ_API int16_t tq_check_write(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
-                              const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_check_write(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
+                                      const uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::check_write(session, serial, mode, block, tq::BlockIn(data, tq::kBlockSize));
 }
 
-TQ_API int16_t tq_check_writehex(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
-                                 const char* text) {
+TQ_API int16_t TQ_CALL tq_check_writehex(int32_t dev, uint32_t serial, uint8_t mode, uint8_t block,
+                                         const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_from_hex<tq::kBlockSize>(text, [&](tq::BlockIn bytes) {

@@ -75,8 +75,8 @@ std::int16_t change_value(Session& session, std::uint8_t command, std::uint8_t m
 
 extern "C" {
 
-TQ_API int16_t tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial, uint8_t auth_mode,
-                                    uint8_t sector) {
+TQ_API int16_t TQ_CALL tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial,
+                                            uint8_t auth_mode, uint8_t sector) {
   using namespace tq;
   Session session(dev);
   std::array<std::uint8_t, 7> payload{mode};
@@ -86,16 +86,16 @@ TQ_API int16_t tq_HL_authentication(int32_t dev, uint8_t mode, uint32_t serial, 
   return exchange(session, cmd::kHlAuthentication, payload);
 }
 
-TQ_API int16_t tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, uint8_t* data,
-                          uint32_t* serial_out) {
+TQ_API int16_t TQ_CALL tq_HL_read(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial,
+                                  uint8_t* data, uint32_t* serial_out) {
   if (tq::any_null(data, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   return hl_read(session, mode, block, serial, ReadAnswer(data, kReadAnswerSize), serial_out);
 }
 
-TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial, char* text,
-                             uint32_t* serial_out) {
+TQ_API int16_t TQ_CALL tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t serial,
+                                     char* text, uint32_t* serial_out) {
   if (tq::any_null(text, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
@@ -106,16 +106,16 @@ TQ_API int16_t tq_HL_readhex(int32_t dev, uint8_t mode, uint8_t block, uint32_t 
   return TQ_OK;
 }
 
-TQ_API int16_t tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
-                           const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_HL_write(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
+                                   const uint8_t* data) {
   if (tq::any_null(serial, data)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
   return hl_write(session, mode, block, serial, BlockIn(data, kBlockSize));
 }
 
-TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
-                              const char* text) {
+TQ_API int16_t TQ_CALL tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t* serial,
+                                      const char* text) {
   if (tq::any_null(serial, text)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
@@ -123,16 +123,16 @@ TQ_API int16_t tq_HL_writehex(int32_t dev, uint8_t mode, uint8_t block, uint32_t
       text, [&](BlockIn bytes) { return hl_write(session, mode, block, serial, bytes); });
 }
 
-TQ_API int16_t tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
-                               uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
+TQ_API int16_t TQ_CALL tq_HL_increment(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
+                                       uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
   if (tq::any_null(value_out, serial_out)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::change_value(session, tq::cmd::kHlIncrement, mode, sector, amount, serial, value_out,
                           serial_out);
 }
 
-TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
-                               uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
+TQ_API int16_t TQ_CALL tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32_t amount,
+                                       uint32_t serial, uint32_t* value_out, uint32_t* serial_out) {
   if (tq::any_null(value_out, serial_out)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
@@ -150,8 +150,8 @@ TQ_API int16_t tq_HL_decrement(int32_t dev, uint8_t mode, uint8_t sector, uint32
                       serial_out);
 }
 
-TQ_API int16_t tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t value,
-                             uint32_t* serial) {
+TQ_API int16_t TQ_CALL tq_HL_initval(int32_t dev, uint8_t mode, uint8_t sector, uint32_t value,
+                                     uint32_t* serial) {
   if (tq::any_null(serial)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);

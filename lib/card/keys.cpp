@@ -52,7 +52,7 @@ std::int16_t load_key(Session& session, std::uint8_t mode, std::uint8_t sector, 
 
 extern "C" {
 
-TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector) {
+TQ_API int16_t TQ_CALL tq_authentication(int32_t dev, uint8_t mode, uint8_t sector) {
   using namespace tq;
   Session session(dev);
   if (mode > kHighestKeyMode) return TQ_ERR_PARAM;
@@ -60,13 +60,13 @@ TQ_API int16_t tq_authentication(int32_t dev, uint8_t mode, uint8_t sector) {
   return exchange(session, cmd::kAuthentication, payload);
 }
 
-TQ_API int16_t tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key) {
+TQ_API int16_t TQ_CALL tq_load_key(int32_t dev, uint8_t mode, uint8_t sector, const uint8_t* key) {
   if (tq::any_null(key)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::load_key(session, mode, sector, tq::Key(key, tq::kKeySize));
 }
 
-TQ_API int16_t tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key) {
+TQ_API int16_t TQ_CALL tq_load_key_hex(int32_t dev, uint8_t mode, uint8_t sector, const char* key) {
   if (tq::any_null(key)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::write_from_hex<tq::kKeySize>(

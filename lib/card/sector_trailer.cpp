@@ -45,9 +45,9 @@ Block sector_trailer(TrailerKey key_a, std::span<const std::uint8_t, 4> codes,
 
 extern "C" {
 
-TQ_API int16_t tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, uint8_t code0,
-                           uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
-                           const uint8_t* key_b) {
+TQ_API int16_t TQ_CALL tq_changeb3(int32_t dev, uint8_t sector, const uint8_t* key_a, uint8_t code0,
+                                   uint8_t code1, uint8_t code2, uint8_t code3, uint8_t user_byte,
+                                   const uint8_t* key_b) {
   if (tq::any_null(key_a, key_b)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);

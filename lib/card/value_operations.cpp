@@ -43,22 +43,22 @@ std::int16_t decrement_sixteen_bit(Session& session, std::uint16_t amount) {
 
 extern "C" {
 
-TQ_API int16_t tq_restore(int32_t dev, uint8_t block) {
+TQ_API int16_t TQ_CALL tq_restore(int32_t dev, uint8_t block) {
   tq::Session session(dev);
   return tq::block_command(session, tq::cmd::kRestore, block);
 }
 
-TQ_API int16_t tq_transfer(int32_t dev, uint8_t block) {
+TQ_API int16_t TQ_CALL tq_transfer(int32_t dev, uint8_t block) {
   tq::Session session(dev);
   return tq::block_command(session, tq::cmd::kTransfer, block);
 }
 
-TQ_API int16_t tq_increment(int32_t dev, uint8_t block, uint32_t value) {
+TQ_API int16_t TQ_CALL tq_increment(int32_t dev, uint8_t block, uint32_t value) {
   tq::Session session(dev);
   return tq::change_and_transfer(session, tq::cmd::kIncrement, block, value);
 }
 
-TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value) {
+TQ_API int16_t TQ_CALL tq_decrement(int32_t dev, uint8_t block, uint32_t value) {
   using namespace tq;
   Session session(dev);
   if (sixteen_bit_format(session))
@@ -66,12 +66,12 @@ TQ_API int16_t tq_decrement(int32_t dev, uint8_t block, uint32_t value) {
   return change_and_transfer(session, cmd::kDecrement, block, value);
 }
 
-TQ_API int16_t tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value) {
+TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value) {
   tq::Session session(dev);
   return tq::change_and_transfer(session, tq::cmd::kDecrement, block, value);
 }
 
-TQ_API int16_t tq_decrement_ml(int32_t dev, uint16_t amount) {
+TQ_API int16_t TQ_CALL tq_decrement_ml(int32_t dev, uint16_t amount) {
   tq::Session session(dev);
   return tq::decrement_sixteen_bit(session, amount);
 }

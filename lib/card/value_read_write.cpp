@@ -35,7 +35,7 @@ std::int16_t read_classic(Session& session, std::uint8_t block, std::uint32_t& v
 
 extern "C" {
 
-TQ_API int16_t tq_initval(int32_t dev, uint8_t block, uint32_t value) {
+TQ_API int16_t TQ_CALL tq_initval(int32_t dev, uint8_t block, uint32_t value) {
   using namespace tq;
   Session session(dev);
   if (sixteen_bit_format(session))
@@ -43,12 +43,12 @@ TQ_API int16_t tq_initval(int32_t dev, uint8_t block, uint32_t value) {
   return write_value_block(session, block, classic_value_block(value, block));
 }
 
-TQ_API int16_t tq_initval_ml(int32_t dev, uint16_t value) {
+TQ_API int16_t TQ_CALL tq_initval_ml(int32_t dev, uint16_t value) {
   tq::Session session(dev);
   return tq::init_sixteen_bit(session, value);
 }
 
-TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
+TQ_API int16_t TQ_CALL tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
   if (tq::any_null(value)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);
@@ -60,7 +60,7 @@ TQ_API int16_t tq_readval(int32_t dev, uint8_t block, uint32_t* value) {
   return TQ_OK;
 }
 
-TQ_API int16_t tq_readval_ml(int32_t dev, uint16_t* value) {
+TQ_API int16_t TQ_CALL tq_readval_ml(int32_t dev, uint16_t* value) {
   if (tq::any_null(value)) return TQ_ERR_PARAM;
   using namespace tq;
   Session session(dev);

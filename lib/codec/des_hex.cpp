@@ -56,7 +56,7 @@ void block_to_text(const Block& block, std::span<char, kBlockText> text) {
 }  // namespace
 }  // namespace tq
 
-extern "C" TQ_API int16_t tqdeshex(char* key, char* data, char* out, int16_t mode) {
+extern "C" TQ_API int16_t TQ_CALL tqdeshex(char* key, char* data, char* out, int16_t mode) {
   if (key == nullptr || data == nullptr || out == nullptr) return TQ_ERR_PARAM;
   using tq::kBlockText;
   const tq::Block key_bytes = tq::text_to_block(std::span<char, kBlockText>(key, kBlockText));

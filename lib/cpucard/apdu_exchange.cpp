@@ -70,16 +70,16 @@ using tq::kMaxCardBytes;
 
 extern "C" {
 
-TQ_API int16_t tq_cpuapdusource(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
-                                uint8_t* resp) {
+TQ_API int16_t TQ_CALL tq_cpuapdusource(int32_t dev, uint8_t len, const uint8_t* cmd,
+                                        uint8_t* resp_len, uint8_t* resp) {
   if (tq::any_null(resp_len, resp) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::cpu_apdu_source(session, std::span<const std::uint8_t>(cmd, len), *resp_len,
                              std::span<std::uint8_t>(resp, kMaxCardBytes));
 }
 
-TQ_API int16_t tq_cpuapdu(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
-                          uint8_t* resp) {
+TQ_API int16_t TQ_CALL tq_cpuapdu(int32_t dev, uint8_t len, const uint8_t* cmd, uint8_t* resp_len,
+                                  uint8_t* resp) {
   if (tq::any_null(resp_len, resp) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::cpu_apdu(session, std::span<const std::uint8_t>(cmd, len), *resp_len,

@@ -39,7 +39,7 @@ std::int16_t exchange_hex(ApduExchange card_exchange, Session& session, std::uin
 
 extern "C" {
 
-TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
+TQ_API int16_t TQ_CALL tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
   if (tq::any_null(atr_len, atr_text)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   tq::CardBytes atr{};
@@ -50,16 +50,16 @@ TQ_API int16_t tq_cpureset_hex(int32_t dev, uint8_t* atr_len, char* atr_text) {
   return TQ_OK;
 }
 
-TQ_API int16_t tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
-                                    char* resp_text) {
+TQ_API int16_t TQ_CALL tq_cpuapdusource_hex(int32_t dev, uint8_t len, const char* cmd,
+                                            uint8_t* resp_len, char* resp_text) {
   if (tq::any_null(resp_len, resp_text) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::exchange_hex(tq::cpu_apdu_source, session, len, cmd, *resp_len,
                           std::span<char>(resp_text, tq::kMaxCardText));
 }
 
-TQ_API int16_t tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
-                              char* resp_text) {
+TQ_API int16_t TQ_CALL tq_cpuapdu_hex(int32_t dev, uint8_t len, const char* cmd, uint8_t* resp_len,
+                                      char* resp_text) {
   if (tq::any_null(resp_len, resp_text) || (len > 0 && cmd == nullptr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::exchange_hex(tq::cpu_apdu, session, len, cmd, *resp_len,

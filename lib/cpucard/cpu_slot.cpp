@@ -28,18 +28,18 @@ using tq::kMaxCardBytes;
 
 extern "C" {
 
-TQ_API int16_t tq_setcpu(int32_t dev, uint8_t setting) {
+TQ_API int16_t TQ_CALL tq_setcpu(int32_t dev, uint8_t setting) {
   tq::Session session(dev);
   const std::array<std::uint8_t, 1> payload{setting};
   return tq::exchange(session, tq::cmd::kSetCpu, payload);
 }
 
-TQ_API int16_t tq_cpudown(int32_t dev) {
+TQ_API int16_t TQ_CALL tq_cpudown(int32_t dev) {
   tq::Session session(dev);
   return tq::exchange(session, tq::cmd::kCpuDown, {});
 }
 
-TQ_API int16_t tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr) {
+TQ_API int16_t TQ_CALL tq_cpureset(int32_t dev, uint8_t* atr_len, uint8_t* atr) {
   if (tq::any_null(atr_len, atr)) return TQ_ERR_PARAM;
   tq::Session session(dev);
   return tq::cpu_reset(session, *atr_len, std::span<std::uint8_t>(atr, kMaxCardBytes));

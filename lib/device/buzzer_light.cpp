@@ -17,7 +17,7 @@ constexpr std::int32_t kBeepUnitMs = 10;
 
 extern "C" {
 
-TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms) {
+TQ_API int16_t TQ_CALL tq_beep(int32_t dev, uint16_t time_10ms) {
   Session session(dev);
   const std::array<std::uint8_t, 2> payload{static_cast<std::uint8_t>(time_10ms),
                                             static_cast<std::uint8_t>(time_10ms >> 8)};
@@ -30,7 +30,7 @@ TQ_API int16_t tq_beep(int32_t dev, uint16_t time_10ms) {
   return receive_dropped(session);
 }
 
-TQ_API int16_t tq_light(int32_t dev, int16_t state) {
+TQ_API int16_t TQ_CALL tq_light(int32_t dev, int16_t state) {
   Session session(dev);
   if (state != 0 && state != 1) return TQ_ERR_INVALID;
   const std::array<std::uint8_t, 2> payload{0x00, static_cast<std::uint8_t>(state)};

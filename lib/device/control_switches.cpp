@@ -24,29 +24,29 @@ extern "C" {
 
 // The status is as long as the reader makes it; no answer carries more than
 // 252 bytes, and no more are ever written.
-TQ_API int16_t tq_get_status(int32_t dev, uint8_t* status) {
+TQ_API int16_t TQ_CALL tq_get_status(int32_t dev, uint8_t* status) {
   if (tq::any_null(status)) return TQ_ERR_PARAM;
   Session session(dev);
   return exchange(session, cmd::kGetStatus, {}, {status, kMaxFrameData}, nullptr);
 }
 
-TQ_API int16_t tq_set_control_bit(int32_t dev, uint8_t bit) {
+TQ_API int16_t TQ_CALL tq_set_control_bit(int32_t dev, uint8_t bit) {
   Session session(dev);
   return send_switch(session, cmd::kSetControlBit, bit);
 }
 
-TQ_API int16_t tq_clr_control_bit(int32_t dev, uint8_t bit) {
+TQ_API int16_t TQ_CALL tq_clr_control_bit(int32_t dev, uint8_t bit) {
   Session session(dev);
   return send_switch(session, cmd::kClearControlBit, bit);
 }
 
-TQ_API int16_t tq_setbptime(int32_t dev, uint8_t time) {
+TQ_API int16_t TQ_CALL tq_setbptime(int32_t dev, uint8_t time) {
   Session session(dev);
   if (time == 0) return TQ_ERR_PARAM;
   return send_switch(session, cmd::kSetBeepTime, time);
 }
 
-TQ_API int16_t tq_set_autoflag(int32_t dev, uint8_t flag) {
+TQ_API int16_t TQ_CALL tq_set_autoflag(int32_t dev, uint8_t flag) {
   Session session(dev);
   return send_switch(session, cmd::kSetAutoFlag, flag);
 }

@@ -69,7 +69,7 @@ std::int16_t encode_text(std::span<const char> text, DisplayRun& run) {
 
 extern "C" {
 
-TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_disp_str(int32_t dev, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   // The caller's text is upper-cased first, and stays so even when refused.
@@ -80,7 +80,8 @@ TQ_API int16_t tq_disp_str(int32_t dev, char* text) {
   return exchange(session, cmd::kDisplay, run.payload());
 }
 
-TQ_API int16_t tq_high_disp(int32_t dev, uint8_t position, uint8_t count, const uint8_t* codes) {
+TQ_API int16_t TQ_CALL tq_high_disp(int32_t dev, uint8_t position, uint8_t count,
+                                    const uint8_t* codes) {
   if (count > 0 && codes == nullptr) return TQ_ERR_PARAM;
   Session session(dev);
   if (position == 0 || std::size_t{position} + count > kPastLastPosition) return TQ_ERR_CHECK;

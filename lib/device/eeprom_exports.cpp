@@ -42,31 +42,33 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int16_t srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+TQ_API int16_t TQ_CALL srd_alleeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_run(session, address, count, data);
 }
 
-TQ_API int16_t swr_alleeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+TQ_API int16_t TQ_CALL swr_alleeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_run(session, address, count, data);
 }
 
-TQ_API int16_t tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_srd_eeprom(int32_t dev, int16_t address, int16_t count, uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return read_run(session, user_to_absolute(address), count, data);
 }
 
-TQ_API int16_t tq_swr_eeprom(int32_t dev, int16_t address, int16_t count, const uint8_t* data) {
+TQ_API int16_t TQ_CALL tq_swr_eeprom(int32_t dev, int16_t address, int16_t count,
+                                     const uint8_t* data) {
   if (tq::any_null(data)) return TQ_ERR_PARAM;
   Session session(dev);
   return write_run(session, user_to_absolute(address), count, data);
 }
 
-TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
+TQ_API int16_t TQ_CALL tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);
@@ -78,7 +80,8 @@ TQ_API int16_t tq_srd_eepromhex(int32_t dev, int16_t address, int16_t count, cha
   return TQ_OK;
 }
 
-TQ_API int16_t tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count, const char* text) {
+TQ_API int16_t TQ_CALL tq_swr_eepromhex(int32_t dev, int16_t address, int16_t count,
+                                        const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   const std::int32_t absolute = user_to_absolute(address);

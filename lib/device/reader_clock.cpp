@@ -26,13 +26,13 @@ std::int16_t set_clock(Session& session, std::span<const std::uint8_t, kClockByt
 
 extern "C" {
 
-TQ_API int16_t tq_gettime(int32_t dev, uint8_t* clock) {
+TQ_API int16_t TQ_CALL tq_gettime(int32_t dev, uint8_t* clock) {
   if (tq::any_null(clock)) return TQ_ERR_PARAM;
   Session session(dev);
   return get_clock(session, std::span<std::uint8_t, kClockBytes>(clock, kClockBytes));
 }
 
-TQ_API int16_t tq_gettimehex(int32_t dev, char* text) {
+TQ_API int16_t TQ_CALL tq_gettimehex(int32_t dev, char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   ClockBytes clock{};
@@ -41,13 +41,13 @@ TQ_API int16_t tq_gettimehex(int32_t dev, char* text) {
   return TQ_OK;
 }
 
-TQ_API int16_t tq_settime(int32_t dev, const uint8_t* clock) {
+TQ_API int16_t TQ_CALL tq_settime(int32_t dev, const uint8_t* clock) {
   if (tq::any_null(clock)) return TQ_ERR_PARAM;
   Session session(dev);
   return set_clock(session, std::span<const std::uint8_t, kClockBytes>(clock, kClockBytes));
 }
 
-TQ_API int16_t tq_settimehex(int32_t dev, const char* text) {
+TQ_API int16_t TQ_CALL tq_settimehex(int32_t dev, const char* text) {
   if (tq::any_null(text)) return TQ_ERR_PARAM;
   Session session(dev);
   ClockBytes clock{};

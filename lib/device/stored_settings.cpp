@@ -21,22 +21,22 @@ extern "C" {
 
 // The library's own station address (tq_set_addr) stays as it is: the caller
 // renumbers both when it moves a reader on the bus.
-TQ_API int16_t tq_change_addr(int32_t dev, uint8_t addr) {
+TQ_API int16_t TQ_CALL tq_change_addr(int32_t dev, uint8_t addr) {
   Session session(dev);
   return store_setting(session, kStationAddressCell, addr);
 }
 
-TQ_API int16_t tq_disp_mode(int32_t dev, uint8_t mode) {
+TQ_API int16_t TQ_CALL tq_disp_mode(int32_t dev, uint8_t mode) {
   Session session(dev);
   return store_setting(session, kDisplayModeCell, mode);
 }
 
-TQ_API int16_t tq_setbright(int32_t dev, uint8_t level) {
+TQ_API int16_t TQ_CALL tq_setbright(int32_t dev, uint8_t level) {
   Session session(dev);
   return store_setting(session, kBrightnessCell, level);
 }
 
-TQ_API int16_t tq_ctl_mode(int32_t dev, uint8_t mode) {
+TQ_API int16_t TQ_CALL tq_ctl_mode(int32_t dev, uint8_t mode) {
   Session session(dev);
   return store_setting(session, kControlModeCell, mode);
 }

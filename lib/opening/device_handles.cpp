@@ -170,15 +170,15 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t tq_init(int16_t port, int32_t baud) {
+TQ_API int32_t TQ_CALL tq_init(int16_t port, int32_t baud) {
   return open_reader(kRs232, port, baud);
 }
 
-TQ_API int32_t tq_init_485(int16_t port, int32_t baud) {
+TQ_API int32_t TQ_CALL tq_init_485(int16_t port, int32_t baud) {
   return open_reader(kRs485, port, baud);
 }
 
-TQ_API int16_t tq_exit(int32_t dev) {
+TQ_API int16_t TQ_CALL tq_exit(int32_t dev) {
   Session session(dev);
   if (!session.has_port()) return TQ_ERR_CLOSE;
   // The reader is not told; only the port is given back.
@@ -187,30 +187,30 @@ TQ_API int16_t tq_exit(int32_t dev) {
   return closed ? TQ_OK : TQ_ERR_CLOSE;
 }
 
-TQ_API int16_t tq_set_addr(uint8_t addr) {
+TQ_API int16_t TQ_CALL tq_set_addr(uint8_t addr) {
   Session().state().station_address = addr;
   return TQ_OK;
 }
 
-TQ_API int16_t tq_config(int32_t dev, uint8_t b0, uint8_t b1) {
+TQ_API int16_t TQ_CALL tq_config(int32_t dev, uint8_t b0, uint8_t b1) {
   Session session(dev);
   return config(session, b0, b1);
 }
 
-TQ_API int16_t tq_reset(int32_t dev, uint16_t value) {
+TQ_API int16_t TQ_CALL tq_reset(int32_t dev, uint16_t value) {
   Session session(dev);
   return reset(session, value);
 }
 
-TQ_API int32_t tqx_open(const char* name, int32_t baud) {
+TQ_API int32_t TQ_CALL tqx_open(const char* name, int32_t baud) {
   return open_reader_named(kRs232, name, baud, 0);
 }
 
-TQ_API int32_t tqx_open_485(const char* name, int32_t baud, uint8_t address) {
+TQ_API int32_t TQ_CALL tqx_open_485(const char* name, int32_t baud, uint8_t address) {
   return open_reader_named(kRs485, name, baud, address);
 }
 
-TQ_API int32_t add_s(int32_t x) {
+TQ_API int32_t TQ_CALL add_s(int32_t x) {
   // Touches no state, so it takes no lock. Wraps at the top of the range
   // instead of overflowing.
   return static_cast<int32_t>(static_cast<uint32_t>(x) + 1U);

@@ -39,7 +39,7 @@ def header_prototypes(header="tqreader.h"):
     text = re.sub(r"//[^\n]*", " ", text)
     found = {}
     for result, name, parameters in re.findall(
-        r"TQ_API\s+(\w+)\s+(\w+)\s*\(([^)]*)\)\s*;", text
+        r"TQ_API\s+(\w+)\s+TQ_CALL\s+(\w+)\s*\(([^)]*)\)\s*;", text
     ):
         arguments = []
         for parameter in parameters.split(","):

@@ -20,7 +20,7 @@ SIZE_FORMS = [
     r"\bNUL-terminated\b",
 ]
 
-PROTOTYPE = re.compile(r"TQ_API\s+\w+\s+(\w+)\(([^)]*)\);", re.S)
+PROTOTYPE = re.compile(r"TQ_API\s+\w+\s+(?:TQ_CALL\s+)?(\w+)\(([^)]*)\);", re.S)
 
 
 def params_of(text):

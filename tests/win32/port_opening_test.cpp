@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "os_services.h"
 #include "port_name.h"
@@ -46,16 +48,17 @@ TEST(DefaultPortName, ComPortsAndTheDeviceNamespaceFromCom10) {
 class PortOpening : public ::testing::Test {
  protected:
   ~PortOpening() override {
-    for (SerialPort* port : opened_) port->close();
+    for (const auto& port : opened_) port->close();
     _putenv_s("TQ_COM4", "");
     _putenv_s("TQ_COM13", "");
   }
-  SerialPort* open(int port_number, const std::string& name, OpenError& error) {
-    SerialPort* port = os::open_serial(port_number, name, error);
-    if (port != nullptr) opened_.push_back(port);
-    return port;
+  SerialPort* open(const std::string& name, OpenError& error) {
+    std::unique_ptr<SerialPort> port = os::open_serial(name, {}, error);
+    if (port == nullptr) return nullptr;
+    opened_.push_back(std::move(port));
+    return opened_.back().get();
   }
-  std::vector<SerialPort*> opened_;
+  std::vector<std::unique_ptr<SerialPort>> opened_;
 };
 
 TEST_F(PortOpening, EnvironmentNamesTheDevice) {
@@ -68,25 +71,25 @@ TEST_F(PortOpening, EnvironmentNamesTheDevice) {
 // NUL opens on every Windows: it stands in for a port that is free.
 TEST_F(PortOpening, SecondOpeningOfAPortIsInUseUntilClosed) {
   OpenError error = OpenError::none;
-  SerialPort* first = open(3, "NUL", error);
+  SerialPort* first = open("NUL", error);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(error, OpenError::none);
 
   SetLastError(0);
-  EXPECT_EQ(open(3, "NUL", error), nullptr);
+  EXPECT_EQ(open("NUL", error), nullptr);
   EXPECT_EQ(error, OpenError::in_use);
   EXPECT_EQ(GetLastError(), kAccessDenied);
 
   EXPECT_TRUE(first->close());
   opened_.clear();
-  EXPECT_NE(open(3, "NUL", error), nullptr);
+  EXPECT_NE(open("NUL", error), nullptr);
   EXPECT_EQ(error, OpenError::none);
 }
 
 TEST_F(PortOpening, MissingDeviceFailsWithTheSystemsReason) {
   OpenError error = OpenError::none;
   SetLastError(0);
-  EXPECT_EQ(open(5, "\\\\.\\TQNOSUCHPORT", error), nullptr);
+  EXPECT_EQ(open("\\\\.\\TQNOSUCHPORT", error), nullptr);
   EXPECT_EQ(error, OpenError::failed);
   EXPECT_EQ(GetLastError(), kFileNotFound);
 }

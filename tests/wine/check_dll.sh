@@ -12,6 +12,11 @@ table=$("$objdump" -p "$dll")
 
 exports=$(echo "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
   sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
+decorated=$(echo "$exports" | grep '@' || true)
+if [ -n "$decorated" ]; then
+  echo "$dll exports decorated names (a caller asks for the plain name):"
+  echo "$decorated"
+fi
 if ! diff <(echo "$expected") <(echo "$exports"); then
   echo "exports of $dll differ from $* (< missing, > extra)"
   exit 1
