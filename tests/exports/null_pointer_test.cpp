@@ -179,7 +179,7 @@ TEST_F(NullPointerTest, TableHasARowForEveryPointerParameter) {
   std::ifstream file(TQ_HEADER);
   ASSERT_TRUE(file) << TQ_HEADER;
   const std::string header((std::istreambuf_iterator<char>(file)), {});
-  const std::regex prototype(R"(TQ_API\s+\w+\s+\w+\(([^)]*)\);)");
+  const std::regex prototype(R"(TQ_API\s+\w+\s+(?:TQ_CALL\s+)?\w+\(([^)]*)\);)");
   std::size_t pointers = 0;
   for (std::sregex_iterator it(header.begin(), header.end(), prototype), end; it != end; ++it) {
     const std::string params = (*it)[1];

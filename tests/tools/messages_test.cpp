@@ -45,7 +45,12 @@ TEST(OpenFailureTest, EachCauseHasItsOwnSentence) {
        {"is a file, not a serial device", "(TQ_ERR_GET_SETTINGS, -33)."}},
       {"permission by the path",
        at_path(TQ_ERR_OPEN, reason(Kind::kOther), PathKind::kDevice, false),
+#if defined(_WIN32)
+       // Windows denies access to a port another program holds.
+       {"You may not open /dev/ttyUSB0: access denied", "another program has the port open"}},
+#else
        {"You may not open /dev/ttyUSB0: permission denied", "dialout"}},
+#endif
       {"permission by errno",
        at_path(TQ_ERR_OPEN, reason(Kind::kPermission), PathKind::kDevice),
        {"You may not open /dev/ttyUSB0"}},

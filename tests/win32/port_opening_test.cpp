@@ -52,8 +52,11 @@ class PortOpening : public ::testing::Test {
     _putenv_s("TQ_COM4", "");
     _putenv_s("TQ_COM13", "");
   }
+  // As the library opens: with the ports it holds already.
   SerialPort* open(const std::string& name, OpenError& error) {
-    std::unique_ptr<SerialPort> port = os::open_serial(name, {}, error);
+    std::vector<const SerialPort*> held;
+    for (const auto& port : opened_) held.push_back(port.get());
+    std::unique_ptr<SerialPort> port = os::open_serial(name, held, error);
     if (port == nullptr) return nullptr;
     opened_.push_back(std::move(port));
     return opened_.back().get();
@@ -75,10 +78,12 @@ TEST_F(PortOpening, SecondOpeningOfAPortIsInUseUntilClosed) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(error, OpenError::none);
 
-  SetLastError(0);
-  EXPECT_EQ(open("NUL", error), nullptr);
-  EXPECT_EQ(error, OpenError::in_use);
-  EXPECT_EQ(GetLastError(), kAccessDenied);
+  for (const char* again : {"NUL", "nul", "\\\\.\\NUL"}) {
+    SetLastError(0);
+    EXPECT_EQ(open(again, error), nullptr) << again;
+    EXPECT_EQ(error, OpenError::in_use) << again;
+    EXPECT_EQ(GetLastError(), kAccessDenied) << again;
+  }
 
   EXPECT_TRUE(first->close());
   opened_.clear();

@@ -75,9 +75,11 @@ Json scan_json(const ScanReport& report) {
   for (const ScannedPort& port : report.ports) {
     Json readers = Json::array();
     for (const FoundReader& reader : port.readers) {
+      Json station;  // null on RS-232
+      if (reader.station) station = Json(*reader.station);
       readers.push(Json::object({{"baud", reader.baud},
                                  {"link", reader.station ? "RS-485" : "RS-232"},
-                                 {"station", reader.station ? Json(*reader.station) : Json()},
+                                 {"station", std::move(station)},
                                  {"status", format_hex(reader.status)}}));
     }
     Json entry = Json::object({{"port", port.name},

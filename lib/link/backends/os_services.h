@@ -18,8 +18,8 @@ std::string default_port_name(int port_number);
 
 // Opens the named device for exclusive use and hands it over. On failure the
 // system's own error stays where the system keeps it (errno, GetLastError).
-// The system itself refuses a device held by any port, this program's own
-// included, so `open` is not needed.
+// A device one of the `open` ports holds is refused as the system refuses a
+// second opening (POSIX's lock does that by itself, also within a program).
 std::unique_ptr<SerialPort> open_serial(const std::string& name,
                                         std::span<const SerialPort* const> open,
                                         OpenError& error);

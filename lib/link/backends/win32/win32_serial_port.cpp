@@ -2,6 +2,8 @@
 
 #include <winioctl.h>
 
+#include <cctype>
+
 #include "win32_line_settings.h"
 #include "win32_open_error.h"
 
@@ -70,6 +72,13 @@ bool Win32SerialPort::fail() {
   return false;
 }
 
+std::string Win32SerialPort::device_of(const std::string& name) {
+  std::string device = name;
+  if (device.rfind("\\\\.\\", 0) == 0) device.erase(0, 4);
+  for (char& c : device) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return device;
+}
+
 bool Win32SerialPort::open(const char* name, OpenError& error) {
   // Share mode 0: Windows refuses every other opening while we hold it.
   // Blocking transfers: no FILE_FLAG_OVERLAPPED.
@@ -81,6 +90,7 @@ bool Win32SerialPort::open(const char* name, OpenError& error) {
     return false;
   }
   handle_ = handle;
+  device_ = device_of(name);
   last_error_ = ERROR_SUCCESS;
   in_force_.reset();
   error = OpenError::none;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "serial_port.h"
 #include "win32_api.h"
@@ -24,6 +25,11 @@ class Win32SerialPort final : public SerialPort {
   // reason stays in GetLastError().
   bool open(const char* name, OpenError& error);
 
+  // The device as Windows names it whatever the spelling: "COM7", "com7"
+  // and "\\.\COM7" are one port.
+  static std::string device_of(const std::string& name);
+  const std::string& device() const { return device_; }
+
   void set_buffer_sizes(std::size_t input, std::size_t output) override;
   void set_timeouts(const PortTimeouts& timeouts) override;
   bool read_settings(LineSettings& settings) override;
@@ -40,6 +46,7 @@ class Win32SerialPort final : public SerialPort {
   bool fail();
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::string device_;
   DWORD last_error_ = ERROR_SUCCESS;
   // The settings applied and judged since opening. The port is ours alone,
   // so they are the ones in force.

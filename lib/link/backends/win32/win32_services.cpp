@@ -44,7 +44,20 @@ std::string default_port_name(int port_number) {
 }
 
 std::unique_ptr<SerialPort> open_serial(const std::string& name,
-                                        std::span<const SerialPort* const>, OpenError& error) {
+                                        std::span<const SerialPort* const> open,
+                                        OpenError& error) {
+  // Windows refuses a second opening itself (share mode 0), but Wine lets it
+  // through: a port this program holds, under any spelling of its name, is
+  // refused here as Windows would.
+  const std::string device = win32::Win32SerialPort::device_of(name);
+  for (const SerialPort* held : open) {
+    const auto* serial = dynamic_cast<const win32::Win32SerialPort*>(held);
+    if (serial != nullptr && serial->device() == device) {
+      error = OpenError::in_use;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
   auto port = std::make_unique<win32::Win32SerialPort>();
   if (!port->open(name.c_str(), error)) return nullptr;
   return port;
