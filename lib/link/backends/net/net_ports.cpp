@@ -5,7 +5,7 @@
 #include "net_error.h"
 #include "net_serial_port.h"
 #include "net_url.h"
-#include "tcp_stream.h"
+#include "socket/tcp_stream.h"
 
 namespace tq::net {
 namespace {

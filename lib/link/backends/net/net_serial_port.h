@@ -10,12 +10,12 @@
 #include <span>
 
 #include "byte_queue.h"
-#include "com_port_option.h"
+#include "telnet/com_port_option.h"
 #include "net_stream.h"
 #include "net_url.h"
 #include "serial_port.h"
-#include "telnet_codec.h"
-#include "telnet_options.h"
+#include "telnet/telnet_codec.h"
+#include "telnet/telnet_options.h"
 
 namespace tq::net {
 
