@@ -42,7 +42,7 @@ TEST_F(DumpSafety, ADumpThatFailsLeavesTheOldFileUntouched) {
   const ToolRun run = run_tool({"--sim", "dump", "-o", good, "-k", "010203040506"});
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
   EXPECT_EQ(read(good), kOldImage);
-  EXPECT_EQ(traces_of(good), std::set<std::string>{"tqtool_e2e_good.mfd"});
+  EXPECT_EQ(traces_of(good), std::set<std::string>{fs::path(good).filename().string()});
   EXPECT_TRUE(contains(run.err, "Sectors 0 to 15 could not be read")) << describe(run);
   EXPECT_TRUE(contains(run.err, "Nothing was written to " + good)) << describe(run);
   EXPECT_TRUE(contains(run.err, "--partial")) << describe(run);
@@ -107,7 +107,7 @@ TEST_F(KilledReader, ADumpCutShortLeavesTheOldFileUntouched) {
   const ToolRun run = run_tool({"--device", reader.path(), "dump", "-o", good});
   EXPECT_EQ(run.exit_code, kFailed) << describe(run);
   EXPECT_EQ(read(good), kOldImage);
-  EXPECT_EQ(traces_of(good), std::set<std::string>{"tqtool_e2e_cut.mfd"});
+  EXPECT_EQ(traces_of(good), std::set<std::string>{fs::path(good).filename().string()});
   EXPECT_TRUE(contains(run.err, "The dump stopped at sector ")) << describe(run);
   EXPECT_TRUE(contains(run.err, "Nothing was written to " + good)) << describe(run);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,8 +54,13 @@ class ToolFiles : public ::testing::Test {
   ~ToolFiles() override {
     for (const std::string& path : paths_) std::remove(path.c_str());
   }
+  // A file of this test's own: ctest runs tests side by side, so two tests
+  // that name the same file must not meet in it.
   std::string path(const std::string& name) {
-    paths_.push_back(::testing::TempDir() + "tqtool_e2e_" + name);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string owner = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : owner) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    paths_.push_back(::testing::TempDir() + "tqtool_e2e_" + owner + "_" + name);
     paths_.push_back(paths_.back() + ".json");  // a companion the tool may write
     return paths_[paths_.size() - 2];
   }
