@@ -28,13 +28,13 @@ std::optional<CardSpec> parse_card_text(const std::string& text, std::string& er
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
   const std::string type = text.substr(0, first);
-  CardSpec spec;
+  CardSpec card;
   if (type == "1k") {
-    spec.type = CardType::classic_1k;
+    card.type = CardType::classic_1k;
   } else if (type == "4k") {
-    spec.type = CardType::classic_4k;
+    card.type = CardType::classic_4k;
   } else if (type == "value16") {
-    spec.type = CardType::value16;
+    card.type = CardType::value16;
   } else {
     error = "a card type is 1k, 4k or value16, not \"" + type + "\"";
     return std::nullopt;
@@ -48,21 +48,21 @@ std::optional<CardSpec> parse_card_text(const std::string& text, std::string& er
         error = "a card serial is 8 or 14 hex digits, not \"" + serial + "\"";
         return std::nullopt;
       }
-      spec.uid = bytes;
+      card.uid = bytes;
     }
   }
   if (second != std::string::npos) {
     auto image = load_card_image(text.substr(second + 1), error);
     if (!image) return std::nullopt;
-    const std::size_t wanted = spec.type == CardType::classic_4k ? 4096 : 1024;
+    const std::size_t wanted = card.type == CardType::classic_4k ? 4096 : 1024;
     if (image->size() != wanted) {
       error = "the image holds " + std::to_string(image->size()) + " bytes, the card " +
               std::to_string(wanted);
       return std::nullopt;
     }
-    spec.image = std::move(*image);
+    card.image = std::move(*image);
   }
-  return spec;
+  return card;
 }
 
 // The station with this address, or nothing; with_reader refuses a station past the last.
@@ -108,12 +108,12 @@ bool apply_field_command(Simulator& sim, const std::string& line, std::string& e
     return true;
   }
   if (command == "insert" && !argument.empty()) {
-    const auto spec = parse_card_text(argument, error);
-    if (!spec) return false;
+    const auto card = parse_card_text(argument, error);
+    if (!card) return false;
     return sim.with_reader(
         [&](Reader& reader) {
           try {
-            reader.place_card(*spec);
+            reader.place_card(*card);
             return true;
           } catch (const std::exception& e) {
             error = e.what();

@@ -79,7 +79,7 @@ ParseResult parse_args(std::span<const OptionSpec> specs, std::span<const std::s
     }
     if (option_spec == nullptr) {
       std::vector<std::string> long_names;
-      for (const OptionSpec& spec : specs) long_names.push_back("--" + std::string(spec.name));
+      for (const OptionSpec& option : specs) long_names.push_back("--" + std::string(option.name));
       const std::vector<std::string_view> names(long_names.begin(), long_names.end());
       const std::string typed = word.substr(0, word.find('='));
       result.error =
@@ -135,7 +135,8 @@ std::string options_help(std::span<const OptionSpec> specs) {
   std::string text;
   for (const OptionSpec& option_spec : specs) {
     std::string left = "  ";
-    left += option_spec.short_name != '\0' ? std::string{'-', option_spec.short_name} + ", " : "    ";
+    left +=
+        option_spec.short_name != '\0' ? std::string{'-', option_spec.short_name} + ", " : "    ";
     left += "--";
     left += option_spec.name;
     if (!option_spec.value_name.empty()) {
