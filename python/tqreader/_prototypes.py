@@ -152,6 +152,10 @@ EXTENSIONS: Dict[str, Prototype] = {
     # Opening by a device path or URL instead of a port number.
     "tqx_open": (i32, (text_in, i32)),
     "tqx_open_485": (i32, (text_in, i32, u8)),
+    # One request frame that leaves the process-wide card type alone, and a
+    # decrement in the Mifare Classic value format whatever that type says.
+    "tqx_request_once": (i16, (i32, u8, u16_p)),
+    "tqx_decrement_block": (i16, (i32, u8, u32)),
 }
 
 
