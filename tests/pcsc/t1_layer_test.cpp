@@ -15,7 +15,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // NAD 0, PCB, LEN, INF, LRC, written out here rather than taken from the layer.
 Bytes blk(std::uint8_t pcb, Bytes inf = {}) {
-  Bytes block{0x00, pcb, static_cast<std::uint8_t>(inf.size())};
+  Bytes block;
+  block.reserve(inf.size() + 4);
+  block.push_back(0x00);
+  block.push_back(pcb);
+  block.push_back(static_cast<std::uint8_t>(inf.size()));
   block.insert(block.end(), inf.begin(), inf.end());
   std::uint8_t lrc = 0;
   for (const std::uint8_t b : block) lrc ^= b;
