@@ -27,5 +27,8 @@ if [ ! -f "$dir/pcsc/libifd_tqreader.so" ]; then
 fi
 # Debian's python3 sees python3-pyscard.
 TQ_BUILD=$dir /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/pcsc/e2e
-# The README's demonstration: tqsim, a private pcscd and the pyscard example.
+# The demonstration of docs/pcsc.md: tqsim, a private pcscd and the pyscard example.
 TQ_BUILD=$dir /usr/bin/python3 pcsc/examples/run_demo.py
+# The guides' PC/SC examples, each beside a private pcscd (the other examples
+# run in ctest: docs_examples).
+/usr/bin/python3 tests/docs/run_doc_examples.py --source . --build "$dir" --pcsc
