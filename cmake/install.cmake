@@ -89,5 +89,8 @@ if(WIN32)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${tq_readme_dir} COMPONENT doc)
+# The guides beside the README, so that its links to docs/ hold.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+  DESTINATION ${tq_readme_dir}/docs COMPONENT doc)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT doc)

@@ -1,8 +1,8 @@
 # On Windows, one zip package per architecture made with `cpack` in the
 # build folder: tqreader-VERSION-win32.zip (32-bit x86, __stdcall) or
 # tqreader-VERSION-win64.zip (x64), each with every install component: the
-# DLL, its import libraries and .def, the headers, tqtool.exe, README and
-# LICENSE, the examples and the CMake package.
+# DLL, its import libraries and .def, the headers, tqtool.exe, README, the
+# guides (docs/) and LICENSE, the examples and the CMake package.
 # On Linux, Debian packages made with `cpack -G DEB` in the build folder, one per
 # install component:
 #   libtqreader0     the shared library (component runtime)
@@ -24,8 +24,8 @@ set(TQ_PACKAGE_MAINTAINER "the tqreader authors <maintainers@tqreader.invalid>"
     CACHE STRING "Maintainer named in the Debian packages")
 
 # Files only the packages carry. Every Debian package holds its licence as
-# /usr/share/doc/<package>/copyright; the README and the examples go with the
-# development package, the README with the tools too. EXCLUDE_FROM_ALL keeps
+# /usr/share/doc/<package>/copyright; the README, the guides and the examples go
+# with the development package, the README and the guides with the tools too. EXCLUDE_FROM_ALL keeps
 # them out of a plain `cmake --install`, which puts README.md, LICENSE and the
 # examples under share/doc/tqreader instead.
 set(tq_deb_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
@@ -41,6 +41,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${tq_deb_docdir}/${TQ_DEB_TOOLS} COMPONENT tools EXCLUDE_FROM_ALL)
+foreach(component IN ITEMS development tools)
+  string(TOUPPER ${component} upper)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+    DESTINATION ${tq_deb_docdir}/${TQ_DEB_${upper}}/docs COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
 
 set(CPACK_PACKAGE_NAME tqreader)
 set(CPACK_PACKAGE_VENDOR "the tqreader authors")

@@ -122,7 +122,7 @@ expect_files "$prefix" include/tqreader.h include/tqreader_ext.h "$libdir/libtqr
   "$libdir/pkgconfig/tqreader.pc" "$libdir/cmake/tqreader/tqreaderConfig.cmake" \
   "$libdir/cmake/tqreader/tqreaderConfigVersion.cmake" bin/tqtool bin/tqsim \
   share/man/man1/tqtool.1.gz share/man/man1/tqsim.1.gz \
-  share/doc/tqreader/README.md share/doc/tqreader/LICENSE
+  share/doc/tqreader/README.md share/doc/tqreader/LICENSE share/doc/tqreader/docs/c-library.md
 [ "$(readlink "$prefix/$libdir/libtqreader.so.0")" = "libtqreader.so.$version" ] ||
   fail "libtqreader.so.0 does not name libtqreader.so.$version"
 [ "$(readlink "$prefix/$libdir/libtqreader.so")" = "libtqreader.so.0" ] ||

@@ -69,7 +69,7 @@ for path in sys.argv[1:]:
         entries = [i for i in z.infolist() if not i.is_dir()]
         required = ["bin/tqreader.dll", "bin/tqtool.exe", "lib/libtqreader.dll.a",
                     "lib/tqreader.lib", "lib/tqreader.def", "include/tqreader.h",
-                    "include/tqreader_ext.h", "README.md", "LICENSE"]
+                    "include/tqreader_ext.h", "README.md", "docs/c-library.md", "LICENSE"]
         names = {i.filename.split("/", 1)[1] for i in entries}
         missing = [r for r in required if r not in names]
         print(f"{path}:")
