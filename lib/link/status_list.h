@@ -1,8 +1,8 @@
 // Every status code the library returns, success included, with its
 // one-line meaning: the one list the status table, the header's comments,
-// the README's table and the Python package's copy are held to. The codes'
-// values are the header's; X(NAME, MEANING) is called once per code, in
-// order of value from 0 down.
+// the table of docs/troubleshooting.md and the Python package's copy are
+// held to. The codes' values are the header's; X(NAME, MEANING) is called
+// once per code, in order of value from 0 down.
 #pragma once
 
 // clang-format off

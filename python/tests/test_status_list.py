@@ -1,8 +1,9 @@
-"""One list of status codes: the C++ list, the header, the README and this package agree.
+"""One list of status codes: the C++ list, the header, the guide and this package agree.
 
 lib/link/status_list.h is the list the library's status table (and so
 tqtool's texts) is built from. The header's constants with their comments,
-the README's table and tqreader._status must say the same, word for word.
+the table of docs/troubleshooting.md and tqreader._status must say the same,
+word for word.
 """
 
 import re
@@ -82,10 +83,10 @@ def test_the_python_copy_is_the_list():
     )
 
 
-def test_the_readmes_table_is_the_list():
+def test_the_troubleshooting_guides_table_is_the_list():
     entries, _ = status_list()
-    readme = (REPO / "README.md").read_text()
-    rows = dict(re.findall(r"^\| -?\d+ \| `(TQ_\w+)` \| (.*?) \|$", readme, flags=re.M))
+    guide = (REPO / "docs" / "troubleshooting.md").read_text()
+    rows = dict(re.findall(r"^\| -?\d+ \| `(TQ_\w+)` \| (.*?) \|$", guide, flags=re.M))
     assert rows == dict(entries)
 
 
