@@ -4,7 +4,8 @@
 #   development  tqreader.h, the libtqreader.so link, tqreader.pc and the CMake
 #                package (tqreaderConfig.cmake, target tqreader::tqreader)
 #   tools        tqtool and tqsim (their man pages come from man/)
-#   doc          README.md, LICENSE and the examples under the doc directory
+#   doc          README.md, the guides (docs/), LICENSE and the examples under the
+#                doc directory
 # Only the shared library is installed: two static copies in one process (a
 # program and a plugin) would each keep their own process-wide link state and
 # drive the same ports unaware of each other, every C program would have to

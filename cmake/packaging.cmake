@@ -24,10 +24,10 @@ set(TQ_PACKAGE_MAINTAINER "the tqreader authors <maintainers@tqreader.invalid>"
     CACHE STRING "Maintainer named in the Debian packages")
 
 # Files only the packages carry. Every Debian package holds its licence as
-# /usr/share/doc/<package>/copyright; the README, the guides and the examples go
-# with the development package, the README and the guides with the tools too. EXCLUDE_FROM_ALL keeps
-# them out of a plain `cmake --install`, which puts README.md, LICENSE and the
-# examples under share/doc/tqreader instead.
+# /usr/share/doc/<package>/copyright; the README, the guides and the examples
+# go with the development package, the README and the guides with the tools
+# too. EXCLUDE_FROM_ALL keeps them out of a plain `cmake --install`, which puts
+# README.md, docs/, LICENSE and the examples under share/doc/tqreader instead.
 set(tq_deb_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
 foreach(component IN LISTS tq_deb_components)
   string(TOUPPER ${component} upper)
