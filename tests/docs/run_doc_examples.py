@@ -58,7 +58,7 @@ RUNNABLE = {
     "example": {"sh", "bash", "console", "c", "python", "csharp"},
     "compile": {"c", "csharp"},
 }
-BLOCK_TIMEOUT = 90
+BLOCK_TIMEOUT = 30
 
 
 class Block:
