@@ -146,7 +146,11 @@ extern "C" {
 #define TQ_ERR_CHECK (-49)
 /** A read on the port failed. */
 #define TQ_ERR_READ (-64)
-/** A write on the port failed. */
+/**
+ * A write on the port failed. The bytes of a frame go to the system together once the
+ * frame is complete, so a failure part way through a frame is reported then, and how
+ * much of the frame reached the line is not known; the next call starts afresh.
+ */
 #define TQ_ERR_WRITE (-65)
 /** The value block holds less than the amount to subtract. */
 #define TQ_ERR_VALUE_LOW (-80)

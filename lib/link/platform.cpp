@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "forwarding_port.h"
 #include "serial_port.h"
 
 namespace tq {
@@ -10,26 +11,10 @@ namespace {
 // sees a half-written pointer.
 std::atomic<Platform*> installed{nullptr};
 
-class BorrowedPort final : public SerialPort {
+// A test's fake port in a slot that owns what it holds.
+class BorrowedPort final : public ForwardingPort {
  public:
-  explicit BorrowedPort(SerialPort& port) : port_(port) {}
-
-  void set_buffer_sizes(std::size_t input, std::size_t output) override {
-    port_.set_buffer_sizes(input, output);
-  }
-  void set_timeouts(const PortTimeouts& timeouts) override { port_.set_timeouts(timeouts); }
-  bool read_settings(LineSettings& settings) override { return port_.read_settings(settings); }
-  bool apply_settings(const LineSettings& settings) override {
-    return port_.apply_settings(settings);
-  }
-  void purge() override { port_.purge(); }
-  std::int32_t read(std::span<std::uint8_t> dest) override { return port_.read(dest); }
-  std::int32_t write(std::span<const std::uint8_t> src) override { return port_.write(src); }
-  bool close() override { return port_.close(); }
-  int system_error() const override { return port_.system_error(); }
-
- private:
-  SerialPort& port_;
+  explicit BorrowedPort(SerialPort& port) : ForwardingPort(&port) {}
 };
 
 }  // namespace

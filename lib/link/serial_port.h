@@ -51,8 +51,26 @@ class SerialPort {
 
   // Bytes moved (0 when nothing came or went within the time-outs), or -1 when
   // the transfer failed.
+  //
+  // A port may gather the bytes of a write run (a frame written one byte at
+  // a time) and hand them to the system in one transfer: at send_pending()
+  // at the latest, and before its next read, purge, change of settings or
+  // close. A byte write() counted was then taken, not yet sent, and a
+  // failure to send it is reported by the call that hands the run over;
+  // how much of the run reached the line before the failure is not known.
   virtual std::int32_t read(std::span<std::uint8_t> dest) = 0;
   virtual std::int32_t write(std::span<const std::uint8_t> src) = 0;
+
+  // Hands the gathered bytes to the system within the write time-outs: 0
+  // when all went (or none waited), the number that did not go in time, or
+  // -1 when the transfer failed. Bytes that did not go are dropped.
+  virtual std::int32_t send_pending() { return 0; }
+
+  // True once every setting applied so far is in force. A port that sends
+  // a change of settings without waiting for the device to confirm it (a
+  // network port switching parity) waits here for the answers still due,
+  // and says whether each was taken.
+  virtual bool confirm_settings() { return true; }
 
   virtual bool close() = 0;
 

@@ -25,4 +25,14 @@ std::int32_t WatchedPort::moved(std::int32_t count, std::size_t asked) {
   return count;
 }
 
+std::int32_t WatchedPort::send_pending() {
+  const std::int32_t left = port_->send_pending();
+  if (left < 0) {
+    failure_ = port_failure();
+  } else if (left > 0) {
+    failure_ = platform().timed_out_error();
+  }
+  return left;
+}
+
 }  // namespace tq

@@ -4,11 +4,11 @@
 // GetLastError() on Windows) and the line trace can print it.
 #pragma once
 
-#include "serial_port.h"
+#include "forwarding_port.h"
 
 namespace tq {
 
-class WatchedPort final : public SerialPort {
+class WatchedPort final : public ForwardingPort {
  public:
   // The failure kept stays until a later transfer clears it, whichever port
   // that transfer goes to.
@@ -20,32 +20,27 @@ class WatchedPort final : public SerialPort {
   int failure() const { return failure_; }
   void forget_failure() { failure_ = 0; }
 
-  void set_buffer_sizes(std::size_t input, std::size_t output) override {
-    port_->set_buffer_sizes(input, output);
-  }
-  void set_timeouts(const PortTimeouts& timeouts) override { port_->set_timeouts(timeouts); }
   bool read_settings(LineSettings& settings) override {
     return settled(port_->read_settings(settings));
   }
   bool apply_settings(const LineSettings& settings) override {
     return settled(port_->apply_settings(settings));
   }
-  void purge() override { port_->purge(); }
   std::int32_t read(std::span<std::uint8_t> dest) override {
     return moved(port_->read(dest), dest.size());
   }
   std::int32_t write(std::span<const std::uint8_t> src) override {
     return moved(port_->write(src), src.size());
   }
+  std::int32_t send_pending() override;
+  bool confirm_settings() override { return settled(port_->confirm_settings()); }
   bool close() override { return settled(port_->close()); }
-  int system_error() const override { return port_->system_error(); }
 
  private:
   bool settled(bool done);
   std::int32_t moved(std::int32_t count, std::size_t asked);
   int port_failure() const;
 
-  SerialPort* port_ = nullptr;
   int failure_ = 0;
 };
 

@@ -116,11 +116,15 @@ struct ParitySwitch {
 class Rfc2217ParitySwitch : public Rfc2217PortTest,
                             public ::testing::WithParamInterface<ParitySwitch> {};
 
+// A switch of parity alone is queued for the next run, unawaited; it counts
+// once confirm_settings() has the server's answer.
 TEST_P(Rfc2217ParitySwitch, CountsOnlyWhenTheServerConfirmsIt) {
   open_configured(Parity::mark);
+  EXPECT_TRUE(port.apply_settings({9600, Parity::space}));
+  EXPECT_EQ(stream.sent(), Bytes{});
   std::uint32_t delay = 0;
   for (const Bytes& piece : GetParam().pieces) stream.arrive(piece, delay += 4);
-  EXPECT_EQ(port.apply_settings({9600, Parity::space}), GetParam().in_force);
+  EXPECT_EQ(port.confirm_settings(), GetParam().in_force);
   EXPECT_EQ(stream.sent(), kParitySpace);
   EXPECT_EQ(since_start(), GetParam().ms);
 }
@@ -145,7 +149,8 @@ TEST_F(Rfc2217PortTest, SwitchingToTheParityInForceSendsNothing) {
 
 TEST_F(Rfc2217PortTest, ALateAnswerDoesNotConfirmTheNextSwitch) {
   open_configured(Parity::mark);
-  EXPECT_FALSE(port.apply_settings({9600, Parity::space}));  // no answer within 1000 ms
+  EXPECT_TRUE(port.apply_settings({9600, Parity::space}));
+  EXPECT_FALSE(port.confirm_settings());  // no answer within 1000 ms
   stream.clear_sent();
   stream.arrive(kParitySpaceConfirmed, 10);  // the late answer to the switch to space
   // After a failed switch the whole line is sent again, and confirmed.
@@ -162,7 +167,10 @@ TEST_F(Rfc2217PortTest, DataCrossesWithFfDoubledOutAndUndoneIn) {
   open_configured(Parity::none);
   const Bytes out{0x02, 0xFF, 0x0D, 0x10, 0xFF};
   EXPECT_EQ(port.write(out), 5);
+  EXPECT_EQ(stream.sent(), Bytes{});  // gathered until the run is handed over
+  EXPECT_EQ(port.send_pending(), 0);
   EXPECT_EQ(stream.sent(), (Bytes{0x02, 0xFF, 0xFF, 0x0D, 0x10, 0xFF, 0xFF}));
+  EXPECT_EQ(stream.sends, 1);
 
   // A modem state notification (107) in the middle is not data.
   stream.arrive({0x41, 0xFF, 0xFF, 0x0D, 0xFF, 0xFA, 0x2C, 0x6B, 0x00, 0xFF, 0xF0, 0x0A, 0xFF});
@@ -183,24 +191,42 @@ TEST_F(Rfc2217PortTest, ANegotiationWhileReadingIsAnsweredAtOnce) {
   EXPECT_EQ(stream.sent_at(0xFE), start_ms + 1);
 }
 
-TEST_F(Rfc2217PortTest, AByteWhoseDoubledFfIsCutStaysTakenAndItsSecondHalfGoesFirst) {
+TEST_F(Rfc2217PortTest, WhatTheSocketDidNotTakeStaysQueuedAndLeadsTheNextSend) {
   open_configured(Parity::none);
   stream.send_room = 1;
   const Bytes ff{0xFF};
   EXPECT_EQ(port.write(ff), 1);
+  EXPECT_EQ(port.send_pending(), 1);  // the second half of the doubled 0xFF
   stream.send_room = 100;
   const Bytes next{0x01};
   EXPECT_EQ(port.write(next), 1);
+  EXPECT_EQ(port.send_pending(), 0);
   EXPECT_EQ(stream.sent(), (Bytes{0xFF, 0xFF, 0x01}));
 }
 
-TEST_F(Rfc2217PortTest, PurgeWaitsForTheAnswerAndDropsWhatCameBefore) {
+TEST_F(Rfc2217PortTest, AReadHandsTheGatheredRunOverBeforeItWaits) {
+  open_configured(Parity::none);
+  stream.answer({0x02}, {0x10}, 3);
+  const Bytes stx{0x02};
+  EXPECT_EQ(port.write(stx), 1);
+  Bytes in(1);
+  EXPECT_EQ(port.read(in), 1);
+  EXPECT_EQ(in[0], 0x10);
+  EXPECT_EQ(since_start(), 3u);
+}
+
+TEST_F(Rfc2217PortTest, PurgeGoesWithTheNextRunAndDropsWhatCameBeforeItsAnswer) {
   open_configured(Parity::none);
   stream.arrive({0xAA});  // already here
-  stream.answer(kPurgeBoth, cat({{0xBB}, kPurgeConfirmed, {0xCC}}), 2);
+  stream.answer(cat({kPurgeBoth, {0x02}}), cat({{0xBB}, kPurgeConfirmed, {0xCC}}), 2);
   port.purge();
-  EXPECT_EQ(stream.sent(), kPurgeBoth);
-  EXPECT_EQ(since_start(), 2u);
+  EXPECT_EQ(stream.sent(), Bytes{});  // no round trip of its own
+  EXPECT_EQ(since_start(), 0u);
+  const Bytes stx{0x02};
+  EXPECT_EQ(port.write(stx), 1);
+  EXPECT_EQ(port.send_pending(), 0);
+  EXPECT_EQ(stream.sent(), cat({kPurgeBoth, {0x02}}));
+  EXPECT_EQ(stream.sends, 1);  // back to back, in one segment
   Bytes in(2);
   EXPECT_EQ(port.read(in), 1);
   EXPECT_EQ(in[0], 0xCC);
@@ -209,9 +235,8 @@ TEST_F(Rfc2217PortTest, PurgeWaitsForTheAnswerAndDropsWhatCameBefore) {
 TEST_F(Rfc2217PortTest, DataCountsAgainWhenAPurgeIsNeverConfirmed) {
   open_configured(Parity::none);
   stream.arrive({0xBB}, 500);  // while the answer is awaited: stale
-  stream.arrive({0xCC}, 1100);
+  stream.arrive({0xCC}, 1100);  // the answer is awaited no longer
   port.purge();
-  EXPECT_EQ(since_start(), 1000u);  // the answer is awaited no longer
   Bytes in(1);
   EXPECT_EQ(port.read(in), 1);
   EXPECT_EQ(in[0], 0xCC);
@@ -255,10 +280,11 @@ TEST_F(Rfc2217PortTest, AWriteIntoAFullSocketGivesUpAfterItsTimeout) {
   stream.send_room = 0;
   const Bytes one{0x02};
   port.set_timeouts({700, 700, 700, 700, 700});
-  EXPECT_EQ(port.write(one), 0);
+  EXPECT_EQ(port.write(one), 1);  // taken, to go with the run
+  EXPECT_EQ(port.send_pending(), 1);
   EXPECT_EQ(since_start(), 1400u);
   port.set_timeouts({700, 700, 700, 0, 700});  // the RS-485 profile
-  EXPECT_EQ(port.write(one), 0);
+  EXPECT_EQ(port.send_pending(), 1);
   EXPECT_EQ(since_start(), 2100u);
 }
 
@@ -289,9 +315,11 @@ TEST_F(Rfc2217PortTest, AWriteToAServerThatLeftFails) {
   open_configured(Parity::none);
   stream.close_by_server(0);
   const Bytes out{0x02};
+  EXPECT_EQ(port.write(out), 1);  // taken: the loss shows when the run goes
   set_system_error(0);
-  EXPECT_EQ(port.write(out), -1);
+  EXPECT_EQ(port.send_pending(), -1);
   EXPECT_EQ(system_error(), kConnectionReset);
+  EXPECT_EQ(port.write(out), -1);
 }
 
 class RawPortTest : public ::testing::Test {
@@ -307,6 +335,7 @@ TEST_F(RawPortTest, BytesPassUntouchedAndNothingElseIsSent) {
   port.purge();
   const Bytes out{0xFF, 0x0D, 0x02};
   EXPECT_EQ(port.write(out), 3);
+  EXPECT_EQ(port.send_pending(), 0);
   EXPECT_EQ(stream.sent(), out);
   stream.arrive({0xFF, 0xFA, 0x0D});
   Bytes in(3);

@@ -48,6 +48,7 @@ std::uint32_t ScriptedStream::sent_at(std::uint8_t value, std::size_t from) cons
 
 void ScriptedStream::clear_sent() {
   sent_.clear();
+  sends = 0;
   matched_up_to_ = 0;
 }
 
@@ -104,6 +105,7 @@ std::int32_t ScriptedStream::send(std::span<const std::uint8_t> src) {
   const std::size_t count = std::min(src.size(), send_room);
   if (send_room != std::numeric_limits<std::size_t>::max()) send_room -= count;
   for (std::size_t i = 0; i < count; ++i) sent_.push_back({clock_.now(), src[i]});
+  if (count > 0) ++sends;
   match_answers();
   return static_cast<std::int32_t>(count);
 }

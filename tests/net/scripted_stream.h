@@ -46,6 +46,9 @@ class ScriptedStream final : public net::NetStream {
 
   // --- What the client did ---------------------------------------------------
   const std::vector<SentByte>& sent_log() const { return sent_; }
+  // send() calls that moved bytes since the log was cleared: segments, as
+  // the socket would make them.
+  int sends = 0;
   Bytes sent() const;
   // Time of the first byte sent at or after index `from` equal to value.
   std::uint32_t sent_at(std::uint8_t value, std::size_t from = 0) const;

@@ -96,7 +96,8 @@ std::string Ser2netProcess::program() {
   return {};
 }
 
-bool Ser2netProcess::start(Accepter accepter, const std::string& device, bool chardelay) {
+bool Ser2netProcess::start(Accepter accepter, const std::string& device, bool chardelay,
+                           bool nodelay) {
   accepter_ = accepter;
   const std::string binary = program();
   if (binary.empty()) {
@@ -115,11 +116,13 @@ bool Ser2netProcess::start(Accepter accepter, const std::string& device, bool ch
   // (ser2net's default, spelled out): a second client is refused, the
   // first keeps the port. chardelay on is ser2net's default too: it holds
   // what the device sends for two character times before passing it on.
+  // Without nodelay (the default) ser2net's socket holds a small segment
+  // back while its previous one is unacknowledged (Nagle).
   const std::string config = folder_ + "/ser2net.yaml";
   std::ofstream(config) << "connection: &reader\n"
                         << "  accepter: "
-                        << (accepter == Accepter::rfc2217 ? "telnet(rfc2217),tcp" : "tcp")
-                        << ",127.0.0.1,0\n"
+                        << (accepter == Accepter::rfc2217 ? "telnet(rfc2217)," : "")
+                        << (nodelay ? "tcp(nodelay)" : "tcp") << ",127.0.0.1,0\n"
                         << "  enable: on\n"
                         << "  options:\n"
                         << "    kickolduser: false\n"

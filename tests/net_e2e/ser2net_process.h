@@ -23,9 +23,11 @@ class Ser2netProcess {
 
   // Writes the configuration into a fresh temporary folder and starts
   // ser2net on it, serving `device` at 9600n81 without modem control, with
-  // or without ser2net's wait for more characters before it sends.
+  // or without ser2net's wait for more characters before it sends, and
+  // with or without Nagle's algorithm on its socket (nodelay).
   // False, with the reason in error(), when it does not come up listening.
-  bool start(Accepter accepter, const std::string& device, bool chardelay = true);
+  bool start(Accepter accepter, const std::string& device, bool chardelay = true,
+             bool nodelay = false);
   // Ends it (SIGTERM, then SIGKILL if it lingers) and waits for it.
   void stop();
   // Signals it without waiting: SIGKILL for a server that dies, SIGSTOP

@@ -3,6 +3,7 @@
 // Time-outs are shortened so the few real waits here stay in milliseconds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,11 +143,48 @@ TEST_F(PtyPortTest, SilentReadEndsAfterTheTotalTimeOutWithNothing) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
 }
 
+// What the master end has to read right now.
+std::size_t waiting_at(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+TEST_F(PtyPortTest, AWriteRunLeavesInOneGoWhenHandedOver) {
+  open_or_fail();
+  port_->set_timeouts({20, 20, 20, 20, 20});
+  const std::array<std::uint8_t, 3> request{0x02, 0x10, 0x03};
+  for (std::uint8_t byte : request) ASSERT_EQ(port_->write({&byte, 1}), 1);
+  EXPECT_EQ(waiting_at(master_), 0u);  // gathered, not yet sent
+  ASSERT_EQ(port_->send_pending(), 0);
+  std::array<std::uint8_t, 3> at_master{};
+  ASSERT_EQ(read(master_, at_master.data(), at_master.size()), 3);
+  EXPECT_EQ(at_master, request);
+}
+
+TEST_F(PtyPortTest, AReadSendsTheRunFirstAndTakesABurstWhole) {
+  open_or_fail();
+  port_->set_timeouts({20, 20, 20, 20, 20});
+  const std::uint8_t stx = 0x02;
+  ASSERT_EQ(port_->write({&stx, 1}), 1);
+  const std::array<std::uint8_t, 4> burst{0x10, 0x02, 0x10, 0x10};
+  ASSERT_EQ(write(master_, burst.data(), burst.size()), 4);
+  // Each one-byte read is served from what the first read took.
+  for (std::uint8_t expected : burst) {
+    std::uint8_t got = 0;
+    ASSERT_EQ(port_->read({&got, 1}), 1);
+    EXPECT_EQ(got, expected);
+  }
+  std::uint8_t at_master = 0;
+  ASSERT_EQ(read(master_, &at_master, 1), 1);
+  EXPECT_EQ(at_master, stx);
+}
+
 TEST_F(PtyPortTest, WrittenBytesArriveAndPurgeDropsStaleInput) {
   open_or_fail();
   port_->set_timeouts({20, 20, 20, 20, 20});
   const std::array<std::uint8_t, 3> request{0x02, 0x10, 0x03};
   ASSERT_EQ(port_->write(request), 3);
+  ASSERT_EQ(port_->send_pending(), 0);
   std::array<std::uint8_t, 3> at_master{};
   ASSERT_EQ(read(master_, at_master.data(), at_master.size()), 3);
   EXPECT_EQ(at_master, request);

@@ -14,6 +14,17 @@ std::int16_t write_byte_timed(SerialPort& port, std::uint8_t byte) {
   }
 }
 
+std::int16_t finish_write_run(SerialPort& port) {
+  const std::int32_t left = port.send_pending();
+  if (left < 0) return TQ_ERR_WRITE;
+  return left > 0 ? TQ_ERR_TIMEOUT : TQ_OK;
+}
+
+std::int16_t send_byte_timed(SerialPort& port, std::uint8_t byte) {
+  if (std::int16_t result = write_byte_timed(port, byte)) return result;
+  return finish_write_run(port);
+}
+
 std::int16_t read_byte_within(SerialPort& port, std::uint32_t deadline_ms) {
   const std::uint32_t start = platform().now_ms();
   for (;;) {
@@ -32,7 +43,8 @@ std::int16_t read_byte_timed(SerialPort& port) {
 std::int16_t write_block(SerialPort& port, std::span<const std::uint8_t> bytes) {
   const std::int32_t moved = port.write(bytes);
   if (moved < 0) return TQ_ERR_WRITE;
-  return static_cast<std::size_t>(moved) < bytes.size() ? TQ_ERR_TIMEOUT : TQ_OK;
+  if (static_cast<std::size_t>(moved) < bytes.size()) return TQ_ERR_TIMEOUT;
+  return finish_write_run(port);
 }
 
 std::int16_t read_block(SerialPort& port, std::span<std::uint8_t> dest) {

@@ -37,13 +37,20 @@ void wait_ms(std::int32_t ms);
 
 // One byte out within 550 ms: 0, -17 when nothing was taken, -65 on failure.
 std::int16_t write_byte_timed(SerialPort& port, std::uint8_t byte);
+// Hands the bytes of a write run to the system, for a port that gathers them
+// (see SerialPort::write): 0, -17 when some did not go within the port's
+// write time-outs, -65 when the transfer failed. Every run ends with it.
+std::int16_t finish_write_run(SerialPort& port);
+// A byte on its own: write_byte_timed, then finish_write_run.
+std::int16_t send_byte_timed(SerialPort& port, std::uint8_t byte);
 // One byte in within 720 ms: the byte 0 to 255, -17 or -64.
 std::int16_t read_byte_timed(SerialPort& port);
 // As read_byte_timed with another deadline.
 std::int16_t read_byte_within(SerialPort& port, std::uint32_t deadline_ms);
 
 // One write (or read) for the whole block, under the port's own time-outs:
-// 0, -17 when fewer bytes moved, -65 (-64) when the transfer failed.
+// 0, -17 when fewer bytes moved, -65 (-64) when the transfer failed. The
+// written block is a run of its own.
 std::int16_t write_block(SerialPort& port, std::span<const std::uint8_t> bytes);
 std::int16_t read_block(SerialPort& port, std::span<std::uint8_t> dest);
 

@@ -92,7 +92,7 @@ PassResult read_answer(Session& session, SerialPort& port, AnswerFrame& frame, A
       }
     }
   }
-  if (std::int16_t result = write_byte_timed(port, kDle)) return {Pass::fatal, result};
+  if (std::int16_t result = send_byte_timed(port, kDle)) return {Pass::fatal, result};
 
   frame.size = 0;
   std::size_t wanted = 3;
@@ -191,7 +191,7 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
         if (last_try) return TQ_ERR_TIMEOUT;
         // The reader sends again whether or not the NAK got through: a lost
         // NAK costs the next pass its wait, nothing more.
-        (void)write_byte_timed(port, kNak);
+        (void)send_byte_timed(port, kNak);
         continue;
       case Pass::bad_stuffing:
         // The rest of the broken frame arrives during the pause; thrown away
@@ -199,15 +199,15 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
         // STX belongs.
         wait_ms(kWrongBytePauseMs);
         port.purge();
-        (void)write_byte_timed(port, kNak);  // as above: the next pass tells
+        (void)send_byte_timed(port, kNak);  // as above: the next pass tells
         if (last_try) return TQ_ERR_LINK;
         continue;
       case Pass::not_closed:
         if (last_try) return TQ_ERR_LINK;
-        (void)write_byte_timed(port, kNak);  // as above: the next pass tells
+        (void)send_byte_timed(port, kNak);  // as above: the next pass tells
         continue;
       case Pass::bad_check: {
-        const std::int16_t nak = write_byte_timed(port, kNak);
+        const std::int16_t nak = send_byte_timed(port, kNak);
         if (last_try) return nak != TQ_OK ? nak : std::int16_t{TQ_ERR_LINK};
         continue;
       }
@@ -215,7 +215,7 @@ std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest, std::
     break;
   }
 
-  if (std::int16_t result = write_byte_timed(port, kDle)) return result;
+  if (std::int16_t result = send_byte_timed(port, kDle)) return result;
   trace_answer(session, frame.bytes[0], frame.status(), frame.data());
   if (frame.status() != 0) return frame.status();
   const std::span<const std::uint8_t> data = frame.data();

@@ -30,8 +30,9 @@ RequestFrame build_request(std::uint8_t sequence, std::uint8_t command,
   return frame;
 }
 
-// Every byte goes out in a write of its own so the one-byte deadline applies
-// to each; a DLE inside the frame is doubled, and DLE ETX closes it.
+// Every byte is written on its own so the one-byte deadline applies to
+// each; a DLE inside the frame is doubled, and DLE ETX closes it. The port
+// may gather the run and send it whole.
 std::int16_t write_stuffed(SerialPort& port, const RequestFrame& frame) {
   for (std::size_t i = 0; i < frame.size; ++i) {
     const std::uint8_t byte = frame.bytes[i];
@@ -41,7 +42,8 @@ std::int16_t write_stuffed(SerialPort& port, const RequestFrame& frame) {
     }
   }
   if (std::int16_t result = write_byte_timed(port, kDle)) return result;
-  return write_byte_timed(port, kEtx);
+  if (std::int16_t result = write_byte_timed(port, kEtx)) return result;
+  return finish_write_run(port);
 }
 
 // What came in place of the DLE that accepts, as the trace words it.
@@ -92,9 +94,13 @@ std::int16_t switch_parity(SerialPort& port, Parity parity) {
 
 std::int16_t send_address_byte(SerialPort& port, std::uint8_t address) {
   if (std::int16_t result = switch_parity(port, Parity::mark)) return result;
-  if (std::int16_t result = write_byte_timed(port, address)) return result;
-  // A time-out or a failed read is as much a missing echo as a wrong byte.
-  if (read_byte_timed(port) != address) return TQ_ERR_ADDRESS_ECHO;
+  if (std::int16_t result = send_byte_timed(port, address)) return result;
+  // A time-out or a failed read is as much a missing echo as a wrong byte,
+  // unless the switch to mark parity was refused: then no station could
+  // have known the byte for an address.
+  if (read_byte_timed(port) != address) {
+    return port.confirm_settings() ? TQ_ERR_ADDRESS_ECHO : TQ_ERR_SET_SETTINGS;
+  }
   return switch_parity(port, Parity::space);
 }
 
@@ -104,7 +110,9 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   LinkState& state = session.state();
   SerialPort& port = session.port();
   port.purge();
-  if (const LinkRoute route = session.route(); route.link_mode == kLinkRs485) {
+  const LinkRoute route = session.route();
+  const bool rs485 = route.link_mode == kLinkRs485;
+  if (rs485) {
     const std::int16_t result = send_address_byte(port, route.station_address);
     trace_address_step(session, route.station_address, result);
     if (result != TQ_OK) return result;
@@ -115,12 +123,19 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;
     if (attempt > 1) port.purge();
-    if (std::int16_t result = write_byte_timed(port, kStx)) {
+    if (std::int16_t result = send_byte_timed(port, kStx)) {
       trace_port_failure(session, "writing STX failed", result);
       return result;
     }
 
     std::int16_t reply = read_byte_timed(port);
+    // A port may send the switch to space parity without waiting for it to
+    // be confirmed; by the reader's reply to STX the answer has come, and a
+    // refused switch fails the call as it did when it was awaited.
+    if (rs485 && attempt == 1 && !port.confirm_settings()) {
+      trace_port_failure(session, "the port did not take space parity", TQ_ERR_SET_SETTINGS);
+      return TQ_ERR_SET_SETTINGS;
+    }
     if (reply != kDle) {
       // A reader that answers STX with something else is out of step: give it
       // time to settle, even before giving up. Silence needs no pause.

@@ -2,7 +2,7 @@
 // own errors, so that a caller reads them as it reads a socket's: errno on
 // POSIX, GetLastError() on Windows (where Winsock keeps the socket errors).
 // Each system's socket file (socket_posix.cpp, socket_windows.cpp) gives
-// the codes; the README's network section lists them.
+// the codes; docs/network.md lists them.
 #pragma once
 
 #include <cstdint>

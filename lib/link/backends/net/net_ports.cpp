@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "forwarding_port.h"
 #include "net_error.h"
 #include "net_serial_port.h"
 #include "net_url.h"
@@ -12,36 +13,26 @@ namespace {
 
 // The connection and the port over it, as the opener hands them out: the
 // stream lives exactly as long as the port that uses it.
-class NetworkPort final : public SerialPort {
+class NetworkPort final : public ForwardingPort {
  public:
-  explicit NetworkPort(std::string endpoint) : endpoint_(std::move(endpoint)) {}
+  explicit NetworkPort(std::string endpoint)
+      : ForwardingPort(&port_), endpoint_(std::move(endpoint)) {}
 
   TcpStream& stream() { return stream_; }
   NetSerialPort& port() { return port_; }
   const std::string& endpoint() const { return endpoint_; }
   const PeerAddress& peer() const { return stream_.peer(); }
 
-  void set_buffer_sizes(std::size_t input, std::size_t output) override {
-    port_.set_buffer_sizes(input, output);
-  }
-  void set_timeouts(const PortTimeouts& timeouts) override { port_.set_timeouts(timeouts); }
   bool read_settings(LineSettings& settings) override {
     return kept(port_.read_settings(settings));
   }
   bool apply_settings(const LineSettings& settings) override {
     return kept(port_.apply_settings(settings));
   }
-  void purge() override { port_.purge(); }
-  std::int32_t read(std::span<std::uint8_t> dest) override {
-    const std::int32_t moved = port_.read(dest);
-    if (moved < 0) error_ = last_error();
-    return moved;
-  }
-  std::int32_t write(std::span<const std::uint8_t> src) override {
-    const std::int32_t moved = port_.write(src);
-    if (moved < 0) error_ = last_error();
-    return moved;
-  }
+  std::int32_t read(std::span<std::uint8_t> dest) override { return kept(port_.read(dest)); }
+  std::int32_t write(std::span<const std::uint8_t> src) override { return kept(port_.write(src)); }
+  std::int32_t send_pending() override { return kept(port_.send_pending()); }
+  bool confirm_settings() override { return kept(port_.confirm_settings()); }
   bool close() override { return kept(port_.close()); }
   int system_error() const override { return error_; }
 
@@ -50,6 +41,10 @@ class NetworkPort final : public SerialPort {
   bool kept(bool done) {
     if (!done) error_ = last_error();
     return done;
+  }
+  std::int32_t kept(std::int32_t moved) {
+    if (moved < 0) error_ = last_error();
+    return moved;
   }
 
   std::string endpoint_;  // host in lower case and port, as the name gave them

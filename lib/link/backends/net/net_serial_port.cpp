@@ -8,8 +8,6 @@
 namespace tq::net {
 namespace {
 
-// Data bytes escaped per pass of a write; twice as many wire bytes at most.
-constexpr std::size_t kWriteChunk = 128;
 // Wire bytes taken from the socket per receive.
 constexpr std::size_t kReceiveChunk = 512;
 // The most a raw purge drops from a server that keeps sending.
@@ -49,7 +47,10 @@ std::size_t NetSerialPort::send_until(std::span<const std::uint8_t> wire, std::u
       break;
     }
     sent += static_cast<std::size_t>(moved);
-    if (moved > 0) continue;
+    if (moved > 0) {
+      owe_acknowledgement_ = false;  // our segment carries it
+      continue;
+    }
     const Ready ready = stream_->wait(Direction::send, deadline);
     if (ready == Ready::timeout) break;
     if (ready == Ready::failed) {
@@ -82,6 +83,7 @@ std::int32_t NetSerialPort::pump() {
     lose();
     return -1;
   }
+  if (moved > 0) owe_acknowledgement_ = true;
   const std::span<const std::uint8_t> got{wire.data(), static_cast<std::size_t>(moved)};
   if (control_ == LineControl::raw) {
     if (accept_data_) input_.push(got);
@@ -94,6 +96,13 @@ std::int32_t NetSerialPort::pump() {
 }
 
 Ready NetSerialPort::pump_until(std::uint64_t deadline) {
+  // Nothing of ours will carry the acknowledgement of what came last while
+  // we wait: a server that holds its next small segment until then (Nagle)
+  // would keep it up to the delayed acknowledgement's 40 ms.
+  if (owe_acknowledgement_) {
+    stream_->acknowledge_now();
+    owe_acknowledgement_ = false;
+  }
   const Ready ready = stream_->wait(Direction::receive, deadline);
   if (ready == Ready::failed) {
     lose();
@@ -115,6 +124,12 @@ void NetSerialPort::stop_waiting_for_purge_if_late() {
 std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
   if (lost()) return -1;
   if (dest.empty()) return 0;
+  // What was gathered goes out before anything is awaited: the answer to it
+  // is what this read is for.
+  if (send_pending() != 0) {
+    if (!lost()) set_failure(Failure::timed_out);
+    return -1;
+  }
   const std::uint64_t start = stream_->now_ms();
   const std::uint64_t total_deadline =
       start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
@@ -137,64 +152,55 @@ std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
   return static_cast<std::int32_t>(got);
 }
 
-std::int32_t NetSerialPort::write_data(std::span<const std::uint8_t> src, std::uint64_t deadline) {
-  const bool doubled = control_ == LineControl::rfc2217;
+std::size_t NetSerialPort::gather(std::span<const std::uint8_t> src) {
   std::size_t taken = 0;
-  while (taken < src.size() && lost_error_ == 0) {
-    const std::span<const std::uint8_t> chunk =
-        src.subspan(taken, std::min(kWriteChunk, src.size() - taken));
-    std::array<std::uint8_t, 2 * kWriteChunk> wire{};
-    std::size_t wire_size = chunk.size();
-    if (doubled) {
-      wire_size = telnet::escape(chunk, wire);
-    } else {
-      std::copy(chunk.begin(), chunk.end(), wire.begin());
-    }
-    const std::size_t sent = send_until({wire.data(), wire_size}, deadline);
-    // A data byte is taken once its first wire byte is; the second half of
-    // a doubled 0xFF then waits in the outbox and leads the next send.
-    std::size_t at = 0;
-    for (std::uint8_t byte : chunk) {
-      if (at >= sent) break;
-      at += doubled && byte == telnet::kIac ? 2 : 1;
-      ++taken;
-      if (at > sent) outbox_.push(telnet::kIac);
-    }
-    if (sent < wire_size) break;
+  for (std::uint8_t byte : src) {
+    // A 0xFF goes out doubled over Telnet, both halves in one queue.
+    const bool doubled = control_ == LineControl::rfc2217 && byte == telnet::kIac;
+    if (outbox_.room() < (doubled ? 2u : 1u)) break;
+    outbox_.push(byte);
+    if (doubled) outbox_.push(byte);
+    ++taken;
   }
-  return static_cast<std::int32_t>(taken);
+  return taken;
 }
 
 std::int32_t NetSerialPort::write(std::span<const std::uint8_t> src) {
   if (lost()) return -1;
-  if (src.empty()) return 0;
   const std::uint64_t deadline = stream_->now_ms() +
                                  std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
                                  timeouts_.write_constant_ms;
-  std::int32_t taken = 0;
-  if (flush(deadline)) taken = write_data(src, deadline);
-  if (taken == 0 && lost()) return -1;
-  return taken;
+  std::size_t taken = gather(src);
+  // A block longer than the outbox goes out as it is gathered.
+  while (taken < src.size() && flush(deadline)) taken += gather(src.subspan(taken));
+  if (taken == 0 && !src.empty() && lost()) return -1;
+  return static_cast<std::int32_t>(taken);
+}
+
+std::int32_t NetSerialPort::send_pending() {
+  if (lost()) return -1;
+  if (outbox_.empty()) return 0;
+  const std::uint64_t deadline = stream_->now_ms() +
+                                 std::uint64_t{timeouts_.write_per_byte_ms} * outbox_.size() +
+                                 timeouts_.write_constant_ms;
+  if (flush(deadline)) return 0;
+  if (lost()) return -1;
+  return static_cast<std::int32_t>(outbox_.size());
 }
 
 void NetSerialPort::purge() {
   if (lost()) return;
   const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
   if (control_ == LineControl::rfc2217) {
-    // Our own bytes go out first; then the server throws away what it holds
-    // both ways, and what it sent before its answer is stale (see on_data).
-    flush(deadline);
+    // Queued behind our own bytes, and sent with the next run: the server
+    // throws away what it holds both ways before it passes that run on, and
+    // what it sent before its answer is stale (see on_data). Not waiting
+    // for the answer saves a round trip; should the server hold the
+    // reader's reply back behind it (Nagle), the wait for that reply
+    // acknowledges the answer at once (see pump_until).
     queue_command(rfc2217::kPurgeData, rfc2217::kPurgeBoth, true);
     purge_sent_ms_ = stream_->now_ms();
     input_.clear();
-    // Waiting for the answer costs one round trip and saves far more: the
-    // next request then acknowledges it at once, whereas a server that
-    // holds small segments back (Nagle) would keep the reader's first reply
-    // until our delayed acknowledgement, some 40 ms later.
-    if (flush(deadline)) {
-      while (awaited_[rfc2217::kPurgeData] > 0 && pump_until(deadline) == Ready::ready) {
-      }
-    }
     return;
   }
   // A raw stream has no purge: what has arrived is stale, what is still on

@@ -26,9 +26,11 @@ inline constexpr std::uint32_t kServerAnswerTimeoutMs = 1000;
 
 // Data received and not yet read, as a UART's driver holds it.
 inline constexpr std::size_t kInputBufferSize = 4096;
-// Telnet bytes waiting to go out: replies, commands, the second half of a
-// doubled 0xFF.
-inline constexpr std::size_t kOutboxSize = 256;
+// Bytes waiting to go out, on the wire as they will be sent: a write run
+// (a frame, each 0xFF doubled), commands and replies. Room for the longest
+// run: a frame of 256 bytes, each a doubled DLE, with STX and DLE ETX, and
+// each doubled again if it were 0xFF.
+inline constexpr std::size_t kOutboxSize = 2048;
 
 class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
  public:
@@ -48,16 +50,29 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   void set_timeouts(const PortTimeouts& timeouts) override { timeouts_ = timeouts; }
   // The settings in force: the server's at opening, then the last applied.
   bool read_settings(LineSettings& settings) override;
-  // RFC 2217: true when the server confirms every value sent. Raw: the baud
-  // rate is taken without effect; mark and space parity are refused, since
-  // nothing can put them on the line.
+  // RFC 2217: true when the server confirms every value sent; a switch of
+  // parity alone (the RS-485 address step) is sent with the next write run
+  // and checked by confirm_settings() or the next change, since the server
+  // applies it before the data that follows. Raw: the baud rate is taken
+  // without effect; mark and space parity are refused, since nothing can put
+  // them on the line.
   bool apply_settings(const LineSettings& settings) override;
-  // RFC 2217: PURGE-DATA both ways, then waits for the server's answer (up
-  // to kServerAnswerTimeoutMs) and drops what came before it. Raw: drops
-  // what has arrived.
+  // RFC 2217: PURGE-DATA both ways, sent with the next write run, and what
+  // comes before the server's answer is dropped (for up to
+  // kServerAnswerTimeoutMs). Raw: drops what has arrived.
   void purge() override;
+  // Waits for what it needs; what has come and is not asked for stays for
+  // the next read.
   std::int32_t read(std::span<std::uint8_t> dest) override;
+  // Gathers the bytes, to go out with the rest of the run in one segment.
   std::int32_t write(std::span<const std::uint8_t> src) override;
+  // The wire bytes that did not go within the write time-outs stay queued
+  // (dropping part of a command would break the stream) and lead the next
+  // send; a count above 0 says how many.
+  std::int32_t send_pending() override;
+  // RFC 2217: a switch of parity alone is sent without waiting (see
+  // apply_settings); this waits for its answer and checks it.
+  bool confirm_settings() override;
   bool close() override;
 
  private:
@@ -87,7 +102,8 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   Ready pump_until(std::uint64_t deadline);
   // Until every awaited answer came: false on a time-out or a lost connection.
   bool await_answers(std::uint64_t deadline);
-  std::int32_t write_data(std::span<const std::uint8_t> src, std::uint64_t deadline);
+  // Queues as many of the data bytes as the outbox holds, escaped: the count.
+  std::size_t gather(std::span<const std::uint8_t> src);
   void stop_waiting_for_purge_if_late();
 
   // The connection failed: keeps the last error as the reason for every
@@ -114,6 +130,10 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
 
   LineSettings settings_;
   bool settings_confirmed_ = false;
+  // A switch of parity sent and not yet confirmed: settings_ holds it.
+  bool parity_unconfirmed_ = false;
+  // Bytes came that no data of ours has acknowledged yet.
+  bool owe_acknowledgement_ = false;
 };
 
 }  // namespace tq::net

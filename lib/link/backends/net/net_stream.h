@@ -28,6 +28,9 @@ class NetStream {
   // closed reads as -1 with Failure::connection_lost.
   virtual std::int32_t receive(std::span<std::uint8_t> dest) = 0;
   virtual std::int32_t send(std::span<const std::uint8_t> src) = 0;
+  // Acknowledges what was received at once rather than after the system's
+  // delay, for a wait that no data of ours will end.
+  virtual void acknowledge_now() {}
   virtual void close() = 0;
 };
 

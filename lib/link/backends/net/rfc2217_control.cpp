@@ -31,6 +31,8 @@ bool NetSerialPort::attach(NetStream& stream, LineControl control) {
   answer_.fill(0);
   settings_ = {};
   settings_confirmed_ = false;
+  parity_unconfirmed_ = false;
+  owe_acknowledgement_ = false;
   accept_data_ = true;
   if (control == LineControl::raw) return true;
 
@@ -143,12 +145,25 @@ bool NetSerialPort::apply_settings(const LineSettings& settings) {
     return true;
   }
 
-  const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
-  if (!flush(deadline)) return false;
+  // A switch still unconfirmed is checked first: its answer has come with
+  // what the reader sent since, or comes before anything sent after it.
+  if (!confirm_settings()) return false;
   const bool everything = !settings_confirmed_;
   const bool baud = everything || settings.baud != settings_.baud;
   const bool parity = everything || settings.parity != settings_.parity;
   if (!baud && !parity) return true;  // confirmed before, nothing changes
+  if (!baud) {
+    // Parity alone (the RS-485 address step, twice a request): the server
+    // applies it before the data queued behind it, so it goes out with the
+    // next write run, unawaited.
+    queue_command(kSetParity, rfc2217::parity_code(settings.parity), true);
+    settings_.parity = settings.parity;
+    parity_unconfirmed_ = true;
+    return true;
+  }
+
+  const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
+  if (!flush(deadline)) return false;
 
   if (baud) queue_baudrate(static_cast<std::uint32_t>(settings.baud), true);
   if (everything) queue_command(kSetDatasize, rfc2217::kDatasize8, true);
@@ -175,6 +190,25 @@ bool NetSerialPort::apply_settings(const LineSettings& settings) {
     return false;
   }
   settings_ = settings;
+  settings_confirmed_ = true;
+  return true;
+}
+
+bool NetSerialPort::confirm_settings() {
+  if (lost()) return false;
+  if (!parity_unconfirmed_) return true;
+  parity_unconfirmed_ = false;
+  // Until this is known, nothing counts as confirmed: the next change sends
+  // everything again.
+  settings_confirmed_ = false;
+  const std::uint64_t deadline = stream_->now_ms() + kServerAnswerTimeoutMs;
+  if (!flush(deadline) || !await_answers(deadline)) return false;
+  // A server that cannot set mark or space parity answers with the parity
+  // it kept.
+  if (answer_[kSetParity] != rfc2217::parity_code(settings_.parity)) {
+    set_failure(Failure::setting_refused);
+    return false;
+  }
   settings_confirmed_ = true;
   return true;
 }

@@ -69,6 +69,9 @@ bool PosixSerialPort::read_settings(LineSettings& settings) {
 }
 
 bool PosixSerialPort::apply_settings(const LineSettings& settings) {
+  // Bytes written before the change leave under the settings they were
+  // written under.
+  if (!sent_all()) return false;
   errno = 0;
   if (apply_line_settings(fd_, settings)) return true;
   keep_error();
@@ -79,23 +82,50 @@ void PosixSerialPort::purge() {
   // Let our own last byte (the DLE that accepted an answer) go out first, so
   // that only stale input is thrown away. Neither result is needed: a port
   // that cannot drain or flush fails the transfer that follows, which says so.
+  (void)send_pending();
   (void)tcdrain(fd_);
   (void)tcflush(fd_, TCIOFLUSH);
+  input_at_ = input_end_ = 0;
+  more_waiting_ = false;
 }
 
-// Both transfers try the system call first and wait in poll() only when it
-// would block: on a live line the byte is usually there already, and one
-// system call moves it.
+std::size_t PosixSerialPort::take_buffered(std::span<std::uint8_t> dest) {
+  const std::size_t count = std::min(dest.size(), input_end_ - input_at_);
+  std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(input_at_), count, dest.begin());
+  input_at_ += count;
+  return count;
+}
+
 std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
+  // What was gathered goes out before anything is awaited: the answer to it
+  // is what this read is for.
+  if (!sent_all()) return -1;
   const std::uint64_t start = monotonic_ms();
   const std::uint64_t total_deadline =
       start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
-  std::size_t got = 0;
+  std::size_t got = take_buffered(dest);
   std::uint64_t last_byte = start;
   while (got < dest.size()) {
-    const ssize_t moved = ::read(fd_, dest.data() + got, dest.size() - got);
+    // The interval between bytes counts once the first byte has come.
+    std::uint64_t deadline = total_deadline;
+    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
+    // Nothing was left over by the last read, so nothing can be there before
+    // the line brings it: wait for it rather than try a read that would fail.
+    // At a deadline that has passed, one read still takes what is there.
+    if (!more_waiting_ && monotonic_ms() < deadline) {
+      const int ready = wait_ready(fd_, POLLIN, deadline);
+      if (ready < 0) {
+        keep_error();
+        return -1;
+      }
+      if (ready == 0) break;
+    }
+    const ssize_t moved = ::read(fd_, input_.data(), input_.size());
     if (moved > 0) {
-      got += static_cast<std::size_t>(moved);
+      input_at_ = 0;
+      input_end_ = static_cast<std::size_t>(moved);
+      more_waiting_ = input_end_ == input_.size();
+      got += take_buffered(dest.subspan(got));
       if (got < dest.size()) last_byte = monotonic_ms();
       continue;
     }
@@ -105,25 +135,44 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
       error_ = EIO;
       return -1;
     }
-    if (errno != EAGAIN && errno != EINTR) {
-      keep_error();
-      return -1;
-    }
     if (errno == EINTR) continue;
-    // The interval between bytes counts once the first byte has come.
-    std::uint64_t deadline = total_deadline;
-    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
-    const int ready = wait_ready(fd_, POLLIN, deadline);
-    if (ready < 0) {
+    if (errno != EAGAIN) {
       keep_error();
       return -1;
     }
-    if (ready == 0) break;
+    more_waiting_ = false;
+    if (monotonic_ms() >= deadline) break;
   }
   return static_cast<std::int32_t>(got);
 }
 
 std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
+  if (gathered_size_ + src.size() > gathered_.size()) {
+    if (!sent_all()) return -1;
+    // A block longer than a run goes out as it is.
+    if (src.size() > gathered_.size()) return write_now(src);
+  }
+  std::copy(src.begin(), src.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(gathered_size_));
+  gathered_size_ += src.size();
+  return static_cast<std::int32_t>(src.size());
+}
+
+std::int32_t PosixSerialPort::send_pending() {
+  if (gathered_size_ == 0) return 0;
+  const std::size_t count = gathered_size_;
+  gathered_size_ = 0;
+  const std::int32_t moved = write_now({gathered_.data(), count});
+  if (moved < 0) return -1;
+  return static_cast<std::int32_t>(count - static_cast<std::size_t>(moved));
+}
+
+bool PosixSerialPort::sent_all() {
+  const std::int32_t left = send_pending();
+  if (left > 0) error_ = ETIMEDOUT;
+  return left == 0;
+}
+
+std::int32_t PosixSerialPort::write_now(std::span<const std::uint8_t> src) {
   const std::uint64_t deadline = monotonic_ms() +
                                  std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
                                  timeouts_.write_constant_ms;
@@ -150,6 +199,8 @@ std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
 }
 
 bool PosixSerialPort::close() {
+  // The link ends every run it writes; this is for a caller that did not.
+  (void)send_pending();
   const int fd = fd_;
   fd_ = -1;
   if (fd < 0) {

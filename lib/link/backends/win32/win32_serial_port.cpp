@@ -2,6 +2,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "win32_line_settings.h"
@@ -124,6 +125,9 @@ bool Win32SerialPort::read_settings(LineSettings& settings) {
 }
 
 bool Win32SerialPort::apply_settings(const LineSettings& settings) {
+  // Bytes written before the change leave under the settings they were
+  // written under.
+  if (!sent_all()) return false;
   DCB dcb;
   if (!get_state(handle_, dcb)) return fail();
   // Nothing to change. The first frame after an RS-485 opening asks for the
@@ -154,11 +158,14 @@ bool Win32SerialPort::apply_settings(const LineSettings& settings) {
 void Win32SerialPort::purge() {
   // Let our own last byte (the DLE that accepted an answer) go out first, so
   // that only stale input is thrown away.
+  (void)send_pending();
   if (!FlushFileBuffers(handle_)) fail();
   if (!PurgeComm(handle_, kPurgeAll)) fail();
 }
 
 std::int32_t Win32SerialPort::read(std::span<std::uint8_t> dest) {
+  // What was gathered goes out before anything is awaited.
+  if (!sent_all()) return -1;
   DWORD moved = 0;
   if (!ReadFile(handle_, dest.data(), static_cast<DWORD>(dest.size()), &moved, nullptr)) {
     fail();
@@ -168,12 +175,40 @@ std::int32_t Win32SerialPort::read(std::span<std::uint8_t> dest) {
 }
 
 std::int32_t Win32SerialPort::write(std::span<const std::uint8_t> src) {
+  if (gathered_size_ + src.size() > gathered_.size()) {
+    if (!sent_all()) return -1;
+    // A block longer than a run goes out as it is.
+    if (src.size() > gathered_.size()) {
+      DWORD moved = 0;
+      if (!WriteFile(handle_, src.data(), static_cast<DWORD>(src.size()), &moved, nullptr)) {
+        fail();
+        return -1;
+      }
+      return static_cast<std::int32_t>(moved);
+    }
+  }
+  std::copy(src.begin(), src.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(gathered_size_));
+  gathered_size_ += src.size();
+  return static_cast<std::int32_t>(src.size());
+}
+
+std::int32_t Win32SerialPort::send_pending() {
+  if (gathered_size_ == 0) return 0;
+  const DWORD count = static_cast<DWORD>(gathered_size_);
+  gathered_size_ = 0;
+  // One WriteFile under the write time-outs, per byte and constant.
   DWORD moved = 0;
-  if (!WriteFile(handle_, src.data(), static_cast<DWORD>(src.size()), &moved, nullptr)) {
+  if (!WriteFile(handle_, gathered_.data(), count, &moved, nullptr)) {
     fail();
     return -1;
   }
-  return static_cast<std::int32_t>(moved);
+  return static_cast<std::int32_t>(count - moved);
+}
+
+bool Win32SerialPort::sent_all() {
+  const std::int32_t left = send_pending();
+  if (left > 0) last_error_ = ERROR_TIMEOUT;
+  return left == 0;
 }
 
 Win32SerialPort::~Win32SerialPort() {
@@ -181,6 +216,8 @@ Win32SerialPort::~Win32SerialPort() {
 }
 
 bool Win32SerialPort::close() {
+  // The link ends every run it writes; this is for a caller that did not.
+  (void)send_pending();
   const HANDLE handle = handle_;
   handle_ = INVALID_HANDLE_VALUE;
   in_force_.reset();

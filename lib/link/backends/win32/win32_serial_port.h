@@ -1,8 +1,11 @@
 // A serial port of Windows: a COM port opened for exclusive use, with
 // blocking (not overlapped) transfers under COMMTIMEOUTS, which are the
-// link's own time-out model.
+// link's own time-out model. A write run is gathered and goes to the system
+// in one WriteFile.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -37,6 +40,7 @@ class Win32SerialPort final : public SerialPort {
   void purge() override;
   std::int32_t read(std::span<std::uint8_t> dest) override;
   std::int32_t write(std::span<const std::uint8_t> src) override;
+  std::int32_t send_pending() override;
   bool close() override;
 
   // The GetLastError() of the last call that failed on this port.
@@ -44,6 +48,13 @@ class Win32SerialPort final : public SerialPort {
 
  private:
   bool fail();
+  // send_pending() for a call that cannot report part of a run: true when
+  // everything went, else false with the reason kept.
+  bool sent_all();
+
+  // Room for the longest write run: a frame of 256 bytes, each a doubled DLE,
+  // with STX and DLE ETX.
+  static constexpr std::size_t kGatherSize = 1024;
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::string device_;
@@ -51,6 +62,8 @@ class Win32SerialPort final : public SerialPort {
   // The settings applied and judged since opening. The port is ours alone,
   // so they are the ones in force.
   std::optional<LineSettings> in_force_;
+  std::array<std::uint8_t, kGatherSize> gathered_{};
+  std::size_t gathered_size_ = 0;
 };
 
 }  // namespace tq::win32

@@ -125,33 +125,22 @@ void close_handle(Handle handle) {
 
 }  // namespace sockets
 
-namespace {
-
-// Acknowledges what was just received at once instead of up to 40 ms later.
 // A server that holds back a small segment until its previous one is
 // acknowledged (Nagle's algorithm, on unless the server turns it off, as
-// ser2net's tcp accepter does without "nodelay") would otherwise keep the
-// second half of every split answer that long: the link is silent while it
-// waits, so no acknowledgement rides on its data. Linux needs it after each
-// receive, since it falls back to delayed acknowledgements on its own.
-void acknowledge_now(int fd) {
+// ser2net's tcp accepter does without "nodelay") would otherwise keep it up
+// to 40 ms, until the delayed acknowledgement. Linux falls back to delayed
+// acknowledgements on its own, so this holds for the next one only.
+void TcpStream::acknowledge_now() {
 #ifdef TCP_QUICKACK
   const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-#else
-  (void)fd;
+  (void)setsockopt(static_cast<int>(handle_), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #endif
 }
-
-}  // namespace
 
 std::int32_t TcpStream::receive(std::span<std::uint8_t> dest) {
   for (;;) {
     const ssize_t moved = ::recv(static_cast<int>(handle_), dest.data(), dest.size(), 0);
-    if (moved > 0) {
-      acknowledge_now(static_cast<int>(handle_));
-      return static_cast<std::int32_t>(moved);
-    }
+    if (moved > 0) return static_cast<std::int32_t>(moved);
     if (moved == 0 && !dest.empty()) {
       set_failure(Failure::connection_lost);  // the server closed the connection
       return -1;

@@ -189,6 +189,9 @@ void close_handle(Handle handle) {
 
 }  // namespace sockets
 
+// Every segment is acknowledged at once already (see connect_one).
+void TcpStream::acknowledge_now() {}
+
 std::int32_t TcpStream::receive(std::span<std::uint8_t> dest) {
   const int want = static_cast<int>(std::min<std::size_t>(dest.size(), INT_MAX));
   const int moved = ::recv(socket_of(handle_), reinterpret_cast<char*>(dest.data()), want, 0);

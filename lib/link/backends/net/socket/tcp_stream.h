@@ -45,6 +45,7 @@ class TcpStream final : public NetStream {
   Ready wait(Direction direction, std::uint64_t deadline_ms) override;
   std::int32_t receive(std::span<std::uint8_t> dest) override;
   std::int32_t send(std::span<const std::uint8_t> src) override;
+  void acknowledge_now() override;
   void close() override;
 
  private:
