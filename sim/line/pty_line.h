@@ -77,7 +77,10 @@ class PtyLine {
   // Counts the hosts that open and close the slave end; when the last one
   // has closed, lifts the exclusive use it may have asked for (TIOCEXCL),
   // which on a pty would otherwise outlive it while the master stays open
-  // and refuse every later opening but root's with EBUSY.
+  // and refuse every later opening but root's with EBUSY. The system merges
+  // two like events that follow each other unread, so two openings in quick
+  // succession may count as one and the claim go early; the host library's
+  // own lock still refuses a second opening of the line.
   void follow_openings();
 
   int master_ = -1;
