@@ -103,9 +103,9 @@ void LinkServer::send(Reader& reader, std::span<const std::uint8_t> bytes) {
 void LinkServer::corrupt_incoming(LineByte& byte) {
   if (readers_.empty()) return;
   // Whether the noise reaches the host's bytes at all is looked at once per
-  // read from the line. Where it does, each byte takes its draw as it is
-  // used, as the bytes' order on the line and the reader's own in between
-  // leave the generator, whatever reads the bytes came in.
+  // read from the line. Where it does, each byte still takes its draw when
+  // it is used, so the generator's draws follow the bytes' order on the line
+  // and the reader's own sends between them, however the reads split them.
   if (line_.reads() != noise_looked_at_) {
     noise_looked_at_ = line_.reads();
     std::lock_guard lock(mutex_);
