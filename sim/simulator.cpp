@@ -34,6 +34,10 @@ void Simulator::stop() {
   server_.reset();
 }
 
+std::uint64_t Simulator::line_wakeups() const {
+  return server_ ? server_->line_wakeups() : 0;
+}
+
 void Simulator::wake() {
   if (server_) server_->wake();
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,9 @@ class Simulator {
   // The slave path to put into TQ_COM1 (empty before start()).
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
+  // How many times the serving thread has woken from waiting for the line
+  // (0 before start()): with no host writing and nothing changed it sleeps.
+  std::uint64_t line_wakeups() const;
 
   // Runs f(Reader&) for one station under the simulator's lock, so a test
   // can look at and change the model while the link serves.

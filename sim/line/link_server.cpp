@@ -15,8 +15,9 @@ namespace {
 // means the host has given up on it; the host's own reply to an answer can
 // follow a pause of 720 ms. The waits for the host's reply begin when the
 // reader's bytes are written and are lengthened by the time those bytes take
-// on the line at the host's baud rate.
-constexpr int kIdlePollMs = 50;
+// on the line at the host's baud rate. Between exchanges it waits without a
+// deadline: only a byte from the host, or a wake (a change to the model, which
+// may have queued unrequested output, or stop()), ends that wait.
 constexpr int kRequestByteMs = 300;
 constexpr int kHostDleMs = 1000;
 constexpr int kHostReplyMs = 2000;
@@ -48,10 +49,21 @@ void LinkServer::log(const std::string& line) {
   if (log_) log_(line);
 }
 
+void LinkServer::flush() {
+  if (out_.empty()) return;
+  line_.write(out_);
+  out_.clear();
+}
+
 bool LinkServer::next_byte(int timeout_ms, LineByte& byte) {
+  flush();
   if (pending_) {
     byte = *pending_;
     pending_.reset();
+    return true;
+  }
+  if (line_.buffered_byte(byte)) {
+    corrupt_incoming(byte);
     return true;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -80,16 +92,27 @@ bool LinkServer::take_fault(Reader& reader, Fault fault) {
 }
 
 void LinkServer::send(Reader& reader, std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
-  {
-    std::lock_guard lock(mutex_);
-    for (std::uint8_t& b : out) b = reader.faults().apply_noise(b);
-  }
-  line_.write(out);
+  const std::size_t from = out_.size();
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  std::lock_guard lock(mutex_);
+  Faults& faults = reader.faults();
+  if (faults.noise_rate() <= 0.0) return;
+  for (std::size_t i = from; i < out_.size(); ++i) out_[i] = faults.apply_noise(out_[i]);
 }
 
 void LinkServer::corrupt_incoming(LineByte& byte) {
   if (readers_.empty()) return;
+  // Whether the noise reaches the host's bytes at all is looked at once per
+  // read from the line. Where it does, each byte still takes its draw when
+  // it is used, so the generator's draws follow the bytes' order on the line
+  // and the reader's own sends between them, however the reads split them.
+  if (line_.reads() != noise_looked_at_) {
+    noise_looked_at_ = line_.reads();
+    std::lock_guard lock(mutex_);
+    const Faults& faults = readers_.front()->faults();
+    incoming_noise_ = faults.noise_both_ways() && faults.noise_rate() > 0.0;
+  }
+  if (!incoming_noise_) return;
   std::lock_guard lock(mutex_);
   byte.value = readers_.front()->faults().apply_incoming_noise(byte.value);
 }
@@ -97,11 +120,12 @@ void LinkServer::corrupt_incoming(LineByte& byte) {
 void LinkServer::serve() {
   while (!stopping_) {
     flush_unrequested();
+    flush();
     LineByte byte{};
     if (pending_) {
       byte = *pending_;
       pending_.reset();
-    } else if (line_.read_byte(kIdlePollMs, byte, true) != ReadOutcome::byte) {
+    } else if (line_.read_byte(kNoTimeout, byte, true) != ReadOutcome::byte) {
       continue;
     } else {
       corrupt_incoming(byte);
@@ -206,11 +230,13 @@ void LinkServer::serve_exchange(Reader& reader) {
   const std::uint8_t station = address_of(reader);
   if (repeat) {
     // A repeat: answered from what the first try did, not executed again.
-    log(describe_request(station, command, payload) + " (repeated: the stored answer again)");
+    if (log_) {
+      log(describe_request(station, command, payload) + " (repeated: the stored answer again)");
+    }
     send_answer(reader, sequence, last.answer, last.skip_stx, 0);
     return;
   }
-  log(describe_request(station, command, payload));
+  if (log_) log(describe_request(station, command, payload));
   Answer answer;
   bool skip_stx = false;
   if (command == code::kWriteAll) {
@@ -234,7 +260,7 @@ void LinkServer::serve_exchange(Reader& reader) {
   } else {
     last = LastExchange{*frame, answer, skip_stx};
   }
-  log(describe_answer(station, answer));
+  if (log_) log(describe_answer(station, answer));
   // The host collects the answer to a beep only once the beep is over.
   int host_busy_ms = 0;
   if (command == code::kBeep && payload.size() == 2)
@@ -267,9 +293,17 @@ Answer LinkServer::write_all(Reader& reader, bool& chunk_refused, bool& abandone
   return reader.finish_write_all(image, complete);
 }
 
-std::optional<std::uint8_t> LinkServer::host_reply(int timeout_ms) {
+std::optional<std::uint8_t> LinkServer::host_reply(int timeout_ms, std::size_t sent) {
   LineByte byte{};
-  if (!next_byte(timeout_ms, byte)) return std::nullopt;
+  bool got = next_byte(timeout_ms, byte);
+  // The host answers once the last of our bytes has reached it: on a slow
+  // line that takes longer still. Its rate is asked for only when the usual
+  // wait has run out; a host waiting for us does not change it meanwhile.
+  if (!got && sent > 0) {
+    const int line_ms = line_.time_on_line_ms(sent);
+    if (line_ms > 0) got = next_byte(line_ms, byte);
+  }
+  if (!got) return std::nullopt;
   // A new exchange: the host's last DLE was purged before it reached us.
   if (byte.parity == LineParity::mark || byte.value == kStx) {
     pending_ = byte;
@@ -283,19 +317,18 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
   const std::vector<std::uint8_t> frame = answer_frame(sequence, answer);
   for (int attempt = 0; attempt < kMaxSends; ++attempt) {
     std::size_t sent = 0;
-    if (attempt > 0 || !skip_stx) {
+    if (attempt == 0 && !skip_stx && !answer.raw_block.empty()) {
       std::vector<std::uint8_t> opening{kStx};
-      if (attempt == 0 && !answer.raw_block.empty()) {
-        opening.insert(opening.end(), answer.raw_block.begin(), answer.raw_block.end());
-        opening.push_back(kStx);
-      }
+      opening.insert(opening.end(), answer.raw_block.begin(), answer.raw_block.end());
+      opening.push_back(kStx);
       send(reader, opening);
       sent = opening.size();
+    } else if (attempt > 0 || !skip_stx) {
+      send_byte(reader, kStx);
+      sent = 1;
     }
-    // The host answers once the last byte has reached it: on a slow line a
-    // card image alone takes longer than the usual wait.
-    const auto go =
-        host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0) + line_.time_on_line_ms(sent));
+    // On a slow line a card image alone takes longer than the usual wait.
+    const auto go = host_reply(kHostDleMs + (attempt == 0 ? host_busy_ms : 0), sent);
     if (pending_ || (go && *go != kDle)) return;
     if (!go) continue;  // our STX was lost: send it again
 
@@ -314,7 +347,7 @@ void LinkServer::send_answer(Reader& reader, std::uint8_t sequence, const Answer
       }
     }
     send(reader, line);
-    const auto reply = host_reply(kHostReplyMs + line_.time_on_line_ms(line.size()));
+    const auto reply = host_reply(kHostReplyMs, line.size());
     if (!reply || *reply != kNak) return;  // accepted, or the host moved on
   }
 }

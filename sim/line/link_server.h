@@ -35,6 +35,7 @@ class LinkServer {
   void serve();
   void stop();
   void wake() { line_.wake(); }
+  std::uint64_t line_wakeups() const { return line_.wakeups(); }
 
  private:
   // The next byte: a byte put back by the exchange before, or one from the
@@ -49,10 +50,16 @@ class LinkServer {
   // host_busy_ms: how much longer than usual the host may take to fetch it.
   void send_answer(Reader& reader, std::uint8_t sequence, const Answer& answer, bool skip_stx,
                    int host_busy_ms);
-  // Waits for the host's reply byte; a new STX or address byte is kept for
-  // the next exchange and ends this one.
-  std::optional<std::uint8_t> host_reply(int timeout_ms);
+  // Waits for the host's reply byte, timeout_ms and as long again as the
+  // `sent` bytes before it take on the line; a new STX or address byte is
+  // kept for the next exchange and ends this one.
+  std::optional<std::uint8_t> host_reply(int timeout_ms, std::size_t sent);
+  // Queues bytes for the host, as the line's noise leaves them. What is
+  // queued goes out in one write before the reader next reads or waits: the
+  // bytes of one step (the DLE that accepts a request and the STX of its
+  // answer) leave together, in their order.
   void send(Reader& reader, std::span<const std::uint8_t> bytes);
+  void flush();
   void send_byte(Reader& reader, std::uint8_t byte) { send(reader, std::span(&byte, 1)); }
   bool take_fault(Reader& reader, Fault fault);
   std::uint8_t address_of(Reader& reader);
@@ -80,6 +87,12 @@ class LinkServer {
   std::optional<LineByte> pending_;
   Reader* selected_ = nullptr;
   std::map<const Reader*, LastExchange> last_;
+  // Sent bytes not yet written.
+  std::vector<std::uint8_t> out_;
+  // Whether the noise reaches the host's bytes, as looked at for read
+  // number noise_looked_at_ of the line.
+  std::uint64_t noise_looked_at_ = 0;
+  bool incoming_noise_ = false;
 };
 
 }  // namespace tq::sim

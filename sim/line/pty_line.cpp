@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,9 +20,10 @@
 namespace tq::sim {
 namespace {
 
-// How long to sleep between looks at a line whose slave end is closed.
-constexpr int kHangupSleepMs = 5;
 constexpr int kWriteDeadlineMs = 1000;
+// Only if the master saw a hang-up after all (the held slave end lost): how
+// long to sleep between looks rather than spin.
+constexpr int kHangupSleepMs = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,8 +35,10 @@ int remaining_ms(Clock::time_point deadline) {
 }  // namespace
 
 PtyLine::~PtyLine() {
-  if (master_ >= 0) ::close(master_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
+  // The master first: a host still holding its end then reads a hang-up.
+  for (const int fd : {master_, slave_, wake_fd_, openings_fd_, epoll_fd_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 bool PtyLine::open(std::string& error) {
@@ -56,10 +62,34 @@ bool PtyLine::open(std::string& error) {
   }
   const int flags = fcntl(master_, F_GETFL);
   fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave_ < 0) {
+    error = std::string("cannot hold the pseudo-terminal's other end: ") + std::strerror(errno);
+    return false;
+  }
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) {
     error = std::string("cannot create an event descriptor: ") + std::strerror(errno);
     return false;
+  }
+  // Our own opening above comes before the watch and is not counted. Without
+  // a watch (the system's limit on them reached) the line serves as well;
+  // only an exclusive use a host asked for then outlives it.
+  openings_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (openings_fd_ >= 0 && inotify_add_watch(openings_fd_, name, IN_OPEN | IN_CLOSE) < 0) {
+    ::close(openings_fd_);
+    openings_fd_ = -1;
+  }
+  // One set of descriptors to wait on, made once rather than at every wait.
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  for (const int fd : {master_, wake_fd_, openings_fd_}) {
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.fd = fd;
+    if (fd >= 0 && (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &watch) != 0)) {
+      error = std::string("cannot wait on the pseudo-terminal: ") + std::strerror(errno);
+      return false;
+    }
   }
   return true;
 }
@@ -80,29 +110,64 @@ void PtyLine::wake() {
   [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
 }
 
+bool PtyLine::fill() {
+  const ssize_t got = ::read(master_, buffer_.data(), buffer_.size());
+  if (got <= 0) return false;
+  // Read after the bytes: the host switches parity only once the reader has
+  // answered what it sent, so this is the parity all of them were sent with.
+  buffer_parity_ = parity();
+  next_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  ++reads_;
+  return true;
+}
+
+void PtyLine::follow_openings() {
+  alignas(inotify_event) char events[1024];
+  const ssize_t got = ::read(openings_fd_, events, sizeof events);
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    if ((event->mask & IN_OPEN) != 0) {
+      ++hosts_;
+    } else if ((event->mask & IN_CLOSE) != 0 && hosts_ > 0 && --hosts_ == 0) {
+      // The flag belongs to the terminal, not to the host's descriptor.
+      (void)ioctl(slave_, TIOCNXCL);
+    }
+  }
+}
+
 ReadOutcome PtyLine::read_byte(int timeout_ms, LineByte& byte, bool return_on_wake) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (buffered_byte(byte)) return ReadOutcome::byte;
+  const bool forever = timeout_ms < 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout_ms);
+  // Wait first, read after: the reader reads the moment the host's bytes
+  // arrive, so when it asks for more the host has usually not sent them yet.
   for (;;) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, remaining_ms(deadline));
+    epoll_event events[3];
+    const int ready = epoll_wait(epoll_fd_, events, 3, forever ? -1 : remaining_ms(deadline));
+    wakeups_.fetch_add(1, std::memory_order_relaxed);
     if (ready < 0 && errno != EINTR) return ReadOutcome::timeout;
-    if (ready > 0 && (fds[1].revents & POLLIN)) {
+    std::uint32_t line_events = 0;
+    bool woken = false;
+    for (int i = 0; i < ready; ++i) {
+      if (events[i].data.fd == master_) line_events = events[i].events;
+      if (events[i].data.fd == wake_fd_) woken = true;
+      if (events[i].data.fd == openings_fd_) follow_openings();
+    }
+    if (woken) {
       std::uint64_t count = 0;
       [[maybe_unused]] const auto drained = ::read(wake_fd_, &count, sizeof count);
       if (return_on_wake) return ReadOutcome::woken;
     }
-    if (ready > 0 && fds[0].revents != 0) {
-      std::uint8_t value = 0;
-      if ((fds[0].revents & POLLIN) && ::read(master_, &value, 1) == 1) {
-        byte = LineByte{value, parity()};
-        return ReadOutcome::byte;
-      }
-      // Nobody holds the slave end (EIO, POLLHUP): wait a little rather than
-      // spin, but stay wakeable.
+    if (line_events != 0) {
+      if ((line_events & EPOLLIN) != 0 && fill() && buffered_byte(byte)) return ReadOutcome::byte;
+      // A hang-up (EIO, POLLHUP), which the held slave end should prevent:
+      // wait a little rather than spin, but stay wakeable.
       pollfd wake{wake_fd_, POLLIN, 0};
-      ::poll(&wake, 1, std::min(kHangupSleepMs, remaining_ms(deadline)));
+      ::poll(&wake, 1, forever ? kHangupSleepMs : std::min(kHangupSleepMs, remaining_ms(deadline)));
     }
-    if (remaining_ms(deadline) == 0) return ReadOutcome::timeout;
+    if (!forever && remaining_ms(deadline) == 0) return ReadOutcome::timeout;
   }
 }
 
@@ -117,8 +182,9 @@ bool PtyLine::write(std::span<const std::uint8_t> bytes) {
     }
     if (put < 0 && errno != EAGAIN && errno != EINTR) return false;
     if (remaining_ms(deadline) == 0) return false;
+    // The host's end is full: it has not read for a while.
     pollfd out{master_, POLLOUT, 0};
-    ::poll(&out, 1, std::min(kHangupSleepMs, remaining_ms(deadline)));
+    if (::poll(&out, 1, remaining_ms(deadline)) > 0 && (out.revents & POLLOUT) == 0) return false;
   }
   return true;
 }

@@ -3,14 +3,9 @@
 // more than a second at 9600 baud, and a host that receives it at that pace
 // must still find the answer frame waiting, not a repeated STX.
 //
-// The host here is a raw terminal on the pty's slave end, set up with
-// termios2 (the only way to name 28800 baud), paced by sleeps.
-#include <asm/termbits.h>
-#include <fcntl.h>
+// The host here is a raw terminal on the pty's slave end (raw_host.h),
+// paced by sleeps.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,12 +15,11 @@
 
 #include "line_speed.h"
 #include "pty_line.h"
+#include "raw_host.h"
 #include "simulator.h"
 
 namespace tq::sim {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct TimeCase {
   std::size_t count;
@@ -46,51 +40,6 @@ TEST(LineTimeTest, BytesTakeTheirBitsAtTheBaudRateRoundedUp) {
     EXPECT_EQ(line_time_ms(c.count, c.baud, c.bits), c.ms) << c.count << " at " << c.baud;
   }
 }
-
-// The slave end of a pty in raw mode at a given rate and parity.
-class RawHost {
- public:
-  RawHost(const std::string& path, std::uint32_t baud, tcflag_t parity = 0) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    termios2 tio{};
-    if (fd_ < 0 || ioctl(fd_, TCGETS2, &tio) != 0) return;
-    tio.c_iflag = 0;
-    tio.c_oflag = 0;
-    tio.c_lflag = 0;
-    tio.c_cflag = BOTHER | (BOTHER << IBSHIFT) | CS8 | CREAD | CLOCAL | parity;
-    tio.c_ispeed = baud;
-    tio.c_ospeed = baud;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    ready_ = ioctl(fd_, TCSETS2, &tio) == 0;
-  }
-  ~RawHost() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ready() const { return ready_; }
-
-  void send(const Bytes& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Up to count bytes, waiting at most timeout_ms for each.
-  Bytes receive(std::size_t count, int timeout_ms = 1000) {
-    Bytes bytes;
-    while (bytes.size() < count) {
-      pollfd watch{fd_, POLLIN, 0};
-      if (::poll(&watch, 1, timeout_ms) <= 0) break;
-      std::uint8_t buffer[2048];
-      const ssize_t got = ::read(fd_, buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (got <= 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
-  }
-
- private:
-  int fd_ = -1;
-  bool ready_ = false;
-};
 
 TEST(PtyLineTest, ReadsTheHostsRateAndParity) {
   PtyLine line;
