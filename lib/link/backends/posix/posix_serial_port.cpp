@@ -4,15 +4,38 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
 #include "posix_line_settings.h"
 #include "posix_wait.h"
 
 namespace tq::posix {
+namespace {
+
+// A pseudo-terminal hands what is written straight to the other end: it has
+// no transmitter whose queue a drain would wait for. Linux gives the slave
+// ends device majors 136 to 143.
+bool is_pseudo_terminal(int fd) {
+#ifdef __linux__
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned int device_major = major(info.st_rdev);
+  return device_major >= 136 && device_major <= 143;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+}  // namespace
 
 PosixSerialPort::~PosixSerialPort() {
   if (fd_ >= 0) ::close(fd_);
@@ -49,6 +72,7 @@ bool PosixSerialPort::open(const char* path, OpenError& error) {
     return false;
   }
   fd_ = fd;
+  has_transmitter_ = !is_pseudo_terminal(fd);
   error = OpenError::none;
   return true;
 }
@@ -83,7 +107,7 @@ void PosixSerialPort::purge() {
   // that only stale input is thrown away. Neither result is needed: a port
   // that cannot drain or flush fails the transfer that follows, which says so.
   (void)send_pending();
-  (void)tcdrain(fd_);
+  if (has_transmitter_) (void)tcdrain(fd_);
   (void)tcflush(fd_, TCIOFLUSH);
   input_at_ = input_end_ = 0;
   more_waiting_ = false;

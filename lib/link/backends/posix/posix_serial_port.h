@@ -57,6 +57,9 @@ class PosixSerialPort final : public SerialPort {
   static constexpr std::size_t kInputChunk = 512;
 
   int fd_ = -1;
+  // A UART's output queue is drained before a purge; a pseudo-terminal has
+  // none.
+  bool has_transmitter_ = true;
   std::array<std::uint8_t, kGatherSize> gathered_{};
   std::size_t gathered_size_ = 0;
   std::array<std::uint8_t, kInputChunk> input_{};
