@@ -38,6 +38,10 @@ mcs -warnaserror+ -r:"$out/Tqreader.NET.dll" -out:"$out/tqreader-sample.exe" dot
 export LD_LIBRARY_PATH=$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 mono "$out/tqreader-tests.exe" "$tqsim" include/tqreader.h include/tqreader_ext.h
 
+# The C# examples of the README and the guides: ctest's run of the examples
+# skips them on a machine that had no Mono yet.
+/usr/bin/python3 tests/docs/run_doc_examples.py --source . --build "$build" --lang csharp
+
 # The sample, as a user runs it, on a tqsim reached through a fixed path.
 work=$(mktemp -d)
 "$tqsim" --link "$work/reader" >"$work/tqsim.log" 2>&1 &

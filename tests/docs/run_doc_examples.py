@@ -379,6 +379,8 @@ def main():
     parser.add_argument("--build", required=True, help="a build folder with tqtool, tqsim, the library")
     parser.add_argument("--pcsc", action="store_true",
                         help="run only the blocks tagged pcsc, each beside a private pcscd")
+    parser.add_argument("--lang", help="run only the blocks in this language (csharp: from "
+                        "scripts/ci/dotnet.sh, once Mono is installed)")
     parser.add_argument("files", nargs="*", help="documents (default README.md and docs/*.md)")
     args = parser.parse_args()
     source = os.path.abspath(args.source)
@@ -397,6 +399,8 @@ def main():
     try:
         for block in blocks:
             if block.kind not in ("example", "compile"):
+                continue
+            if args.lang is not None and block.lang != args.lang:
                 continue
             failure = runner.execute(block)
             if failure is not None:
