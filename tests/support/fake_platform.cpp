@@ -37,6 +37,7 @@ bool FakePort::read_settings(LineSettings& out) {
 }
 
 bool FakePort::apply_settings(const LineSettings& value) {
+  (void)send_pending();
   if (fail_apply_settings || !open) return false;
   settings = value;
   if (drops_stick_parity) {
@@ -48,12 +49,14 @@ bool FakePort::apply_settings(const LineSettings& value) {
 }
 
 void FakePort::purge() {
+  (void)send_pending();
   ++purges;
   // Only what has already arrived is in the input buffer.
   while (!incoming_.empty() && incoming_.front().at_ms <= clock_.now()) incoming_.pop_front();
 }
 
 std::int32_t FakePort::read(std::span<std::uint8_t> dest) {
+  if (send_pending() != 0) return -1;
   if (fail_reads || fail_reads_after == 0 || !open) return -1;
   const std::uint32_t start = clock_.now();
   const std::uint32_t total_deadline =
@@ -86,14 +89,33 @@ std::int32_t FakePort::write(std::span<const std::uint8_t> src) {
                    timeouts.write_constant_ms);
     return 0;
   }
-  for (std::uint8_t value : src) {
-    written_.push_back({clock_.now(), value, settings.parity});
-    if (on_host_byte) on_host_byte(value, settings.parity);
+  if (gathers_writes) {
+    held_.insert(held_.end(), src.begin(), src.end());
+  } else {
+    put_on_line(src);
   }
   return static_cast<std::int32_t>(src.size());
 }
 
+void FakePort::put_on_line(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t value : bytes) {
+    written_.push_back({clock_.now(), value, settings.parity});
+    if (on_host_byte) on_host_byte(value, settings.parity);
+  }
+}
+
+std::int32_t FakePort::send_pending() {
+  if (held_.empty()) return 0;
+  const std::vector<std::uint8_t> run = std::move(held_);
+  held_.clear();
+  if (fail_hand_over) return -1;
+  runs.push_back(run);
+  put_on_line(run);
+  return 0;
+}
+
 bool FakePort::close() {
+  (void)send_pending();
   const bool was_open = open;
   open = false;
   return was_open && !fail_close;

@@ -61,6 +61,13 @@ class FakePort final : public SerialPort {
   bool fail_apply_settings = false;
   bool drops_stick_parity = false;  // applies none instead of mark or space
   bool fail_close = false;
+  // As a port that gathers a write run: written bytes are held, and reach
+  // the line (the log, the reader) at send_pending(), or before a read, a
+  // purge, a change of settings or a close. Each hand-over is kept in runs.
+  bool gathers_writes = false;
+  bool fail_hand_over = false;  // send_pending() fails, the run is lost
+  std::vector<std::vector<std::uint8_t>> runs;
+  std::size_t held() const { return held_.size(); }
   int system_code = 0;  // what system_error() gives after a failure
 
   // --- What the library did -------------------------------------------------
@@ -79,6 +86,7 @@ class FakePort final : public SerialPort {
   void purge() override;
   std::int32_t read(std::span<std::uint8_t> dest) override;
   std::int32_t write(std::span<const std::uint8_t> src) override;
+  std::int32_t send_pending() override;
   bool close() override;
   int system_error() const override { return system_code; }
 
@@ -87,7 +95,11 @@ class FakePort final : public SerialPort {
     std::uint32_t at_ms;
     std::uint8_t value;
   };
+  // Puts bytes on the line as written now.
+  void put_on_line(std::span<const std::uint8_t> bytes);
+
   VirtualClock& clock_;
+  std::vector<std::uint8_t> held_;
   std::deque<Incoming> incoming_;
   std::vector<LineByte> written_;
   std::vector<LineByte> read_;
