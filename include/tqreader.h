@@ -102,7 +102,9 @@
  *   say that the exchange did not end cleanly, not that the reader did nothing: the
  *   request may have been executed and only its answer lost. After such a result from
  *   a call that changes the card (the value operations above all), read the card back
- *   before trying again.
+ *   before trying again. The bytes of a frame go to the system together once the frame
+ *   is complete, so a write failure part way through a frame (#TQ_ERR_WRITE) is
+ *   reported then, and how much of the frame reached the line is not known.
  * - **Check byte.** A frame carries one XOR check byte; two corrupted bytes that
  *   cancel each other pass it (1 to 3 block reads in 1,000 with 5 % of the bytes
  *   corrupted). An application that cannot accept that reads twice and compares, or
@@ -146,11 +148,7 @@ extern "C" {
 #define TQ_ERR_CHECK (-49)
 /** A read on the port failed. */
 #define TQ_ERR_READ (-64)
-/**
- * A write on the port failed. The bytes of a frame go to the system together once the
- * frame is complete, so a failure part way through a frame is reported then, and how
- * much of the frame reached the line is not known; the next call starts afresh.
- */
+/** A write on the port failed. */
 #define TQ_ERR_WRITE (-65)
 /** The value block holds less than the amount to subtract. */
 #define TQ_ERR_VALUE_LOW (-80)
