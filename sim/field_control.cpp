@@ -13,57 +13,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "card_image_file.h"
-#include "card_spec.h"
-#include "hex_text.h"
+#include "card_text.h"
 
 namespace tq::sim {
 namespace {
 
 // A line longer than this is not a command; it is dropped whole.
 constexpr std::size_t kMostLine = 4096;
-
-// TYPE[:SERIAL[:IMAGE]], as --card takes it.
-std::optional<CardSpec> parse_card_text(const std::string& text, std::string& error) {
-  const auto first = text.find(':');
-  const auto second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
-  const std::string type = text.substr(0, first);
-  CardSpec card;
-  if (type == "1k") {
-    card.type = CardType::classic_1k;
-  } else if (type == "4k") {
-    card.type = CardType::classic_4k;
-  } else if (type == "value16") {
-    card.type = CardType::value16;
-  } else {
-    error = "a card type is 1k, 4k or value16, not \"" + type + "\"";
-    return std::nullopt;
-  }
-  if (first != std::string::npos) {
-    const std::string serial = text.substr(first + 1, second - first - 1);
-    if (!serial.empty()) {
-      std::vector<std::uint8_t> bytes(serial.size() / 2);
-      if ((serial.size() != 8 && serial.size() != 14) ||
-          hex_to_bytes(serial.c_str(), serial.size(), bytes) != 0) {
-        error = "a card serial is 8 or 14 hex digits, not \"" + serial + "\"";
-        return std::nullopt;
-      }
-      card.uid = bytes;
-    }
-  }
-  if (second != std::string::npos) {
-    auto image = load_card_image(text.substr(second + 1), error);
-    if (!image) return std::nullopt;
-    const std::size_t wanted = card.type == CardType::classic_4k ? 4096 : 1024;
-    if (image->size() != wanted) {
-      error = "the image holds " + std::to_string(image->size()) + " bytes, the card " +
-              std::to_string(wanted);
-      return std::nullopt;
-    }
-    card.image = std::move(*image);
-  }
-  return card;
-}
 
 // The station with this address, or nothing; with_reader refuses a station past the last.
 std::optional<std::size_t> station_of(Simulator& sim, unsigned address) {
@@ -108,7 +64,8 @@ bool apply_field_command(Simulator& sim, const std::string& line, std::string& e
     return true;
   }
   if (command == "insert" && !argument.empty()) {
-    const auto card = parse_card_text(argument, error);
+    std::string image_path;
+    const auto card = parse_card_text(argument, image_path, error);
     if (!card) return false;
     return sim.with_reader(
         [&](Reader& reader) {

@@ -154,12 +154,12 @@ std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
 
 std::size_t NetSerialPort::gather(std::span<const std::uint8_t> src) {
   std::size_t taken = 0;
-  for (std::uint8_t byte : src) {
-    // A 0xFF goes out doubled over Telnet, both halves in one queue.
-    const bool doubled = control_ == LineControl::rfc2217 && byte == telnet::kIac;
-    if (outbox_.room() < (doubled ? 2u : 1u)) break;
-    outbox_.push(byte);
-    if (doubled) outbox_.push(byte);
+  for (const std::uint8_t& byte : src) {
+    // Over Telnet a 0xFF goes out doubled, both halves in one queue.
+    std::array<std::uint8_t, 2> wire{byte};
+    const std::size_t size =
+        control_ == LineControl::rfc2217 ? telnet::escape({&byte, 1}, wire) : std::size_t{1};
+    if (!outbox_.push({wire.data(), size})) break;
     ++taken;
   }
   return taken;
