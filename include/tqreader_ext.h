@@ -90,6 +90,48 @@ TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t *car
  */
 TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value);
 
+/**
+ * @brief The card broke the T=1 block protocol: its blocks kept failing after the
+ *        retries ISO/IEC 7816-3 allows, it aborted the chain, or it asked for something
+ *        the host does not serve. The reader and its link are fine; the next
+ *        tqx_cpu_transmit() resynchronises with the card first.
+ */
+#define TQ_ERR_T1_PROTOCOL (-83)
+
+/**
+ * @brief Exchanges one APDU with the contact card in the protocol its last reset chose,
+ *        with the whole T=1 block protocol where that is T=1.
+ *
+ * After a tq_cpureset() through this device whose answer to reset announced T=1, the APDU
+ * travels in information blocks of at most the card's IFSC (its first TA for T=1, else
+ * 32 bytes), chained both ways; the card's receive-ready blocks, S(WTX) and S(IFS)
+ * requests are answered, a bad block is asked for again up to three times, and after a
+ * failure the next call resynchronises first. Otherwise the APDU goes to the card as it
+ * is, as tq_cpuapdusource() sends it. Every device keeps its own T=1 state, and
+ * tq_cpuapdu() on the same device moves the same send-sequence bit.
+ * @param dev device handle.
+ * @param[in] apdu apdu_len bytes; at least 4 and at most 261 in T=1, at most 251 raw;
+ *            otherwise #TQ_ERR_PARAM and nothing is sent.
+ * @param apdu_len the APDU's length.
+ * @param[out] resp room for resp_size bytes: the response with its status word, written
+ *             only on success.
+ * @param resp_size the room at resp; a response that does not fit gives #TQ_ERR_LINK.
+ * @param[out] resp_len one `uint16_t`: the response's length, on success.
+ * @return #TQ_OK; a reader status 1 to 255 (no card, for instance); #TQ_ERR_T1_PROTOCOL;
+ *         or another negative status code.
+ */
+TQ_API int16_t TQ_CALL tqx_cpu_transmit(int32_t dev, const uint8_t *apdu, uint16_t apdu_len,
+                                        uint8_t *resp, uint16_t resp_size, uint16_t *resp_len);
+
+/**
+ * @brief The protocol the last tq_cpureset() through this device chose from the card's
+ *        answer to reset.
+ * @param dev device handle.
+ * @return 1 for T=1, 0 for T=0 (or no reset yet); #TQ_ERR_PARAM for a handle that names
+ *         no open device.
+ */
+TQ_API int16_t TQ_CALL tqx_cpu_protocol(int32_t dev);
+
 #ifdef __cplusplus
 }
 #endif

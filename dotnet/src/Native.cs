@@ -414,5 +414,16 @@ namespace Tqreader
     /// the same block, whatever card type the last request answered.</summary>
     [DllImport(Library, CallingConvention = Convention)]
     public static extern short tqx_decrement_block(int dev, byte block, uint @value);
+
+    /// <summary>Exchanges one APDU with the contact card in the protocol its last reset chose,
+    /// with the whole T=1 block protocol where that is T=1.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_cpu_transmit(int dev, byte[] apdu, ushort apdu_len,
+        [Out] byte[] resp, ushort resp_size, out ushort resp_len);
+
+    /// <summary>The protocol the last tq_cpureset() through this device chose from the card's
+    /// answer to reset: 1 for T=1, 0 for T=0.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_cpu_protocol(int dev);
   }
 }

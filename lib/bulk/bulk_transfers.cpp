@@ -34,7 +34,7 @@ std::int16_t read_all(Session& session, ImageSpan image) {
   if (std::int16_t result = send_frame(session, cmd::kReadAll, payload)) return result;
   // receive_frame reads the raw image into bulk_buffer before the answer.
   if (std::int16_t result = receive_dropped(session, AnswerStart::after_raw_image)) return result;
-  const auto& bulk = session.state().bulk_buffer;
+  const auto& bulk = session.line().bulk_buffer;
   std::copy(bulk.begin(), bulk.end(), image.begin());
   return TQ_OK;
 }

@@ -65,7 +65,7 @@ std::int16_t request(Session& session, std::uint8_t mode, std::uint16_t& card_ty
     result = receive_exact(session, answer);
     if (result == TQ_OK) card_type = le16(answer);
     // After a failed receive the caller's own value is what is recorded.
-    session.state().last_card_type = card_type;
+    session.set_card_type(card_type);
     if (result == TQ_OK) break;
   }
   // Every reader status comes back as 1.

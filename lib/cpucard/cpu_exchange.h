@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "session.h"
 
@@ -29,5 +30,15 @@ std::int16_t cpu_apdu_source(Session& session, std::span<const std::uint8_t> com
 // last reset found T=1, and gives back the response.
 std::int16_t cpu_apdu(Session& session, std::span<const std::uint8_t> command,
                       std::uint8_t& resp_len, std::span<std::uint8_t> resp);
+
+// The shortest APDU tqx_cpu_transmit() takes (CLA, INS, P1, P2), and the
+// longest in T=1 (a short APDU: header, Lc, 255 bytes, Le).
+inline constexpr std::size_t kMinTransmitApdu = 4;
+inline constexpr std::size_t kMaxShortApdu = 261;
+
+// One APDU in the framing the device's last reset chose: the whole T=1 block
+// protocol, or raw. The response goes to response.
+std::int16_t cpu_transmit(Session& session, std::span<const std::uint8_t> apdu,
+                          std::vector<std::uint8_t>& response);
 
 }  // namespace tq

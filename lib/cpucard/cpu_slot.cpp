@@ -1,7 +1,7 @@
 // Powering, resetting and setting up the contact slot.
 #include <array>
 
-#include "atr_protocol.h"
+#include "answer_to_reset.h"
 #include "commands.h"
 #include "cpu_exchange.h"
 #include "cpu_state.h"
@@ -13,12 +13,15 @@ namespace tq {
 
 std::int16_t cpu_reset(Session& session, std::uint8_t& atr_len, std::span<std::uint8_t> atr) {
   // Cleared first, so a failed reset leaves the slot in raw framing at N(S) 0.
-  reset_cpu_slot(session.state());
+  ContactCard& card = session.line().memory.contact;
+  reset_cpu_slot(card);
   if (std::int16_t result = send_frame(session, cmd::kCpuReset, {})) return result;
   std::uint8_t length = 0;
   if (std::int16_t result = receive_card_bytes(session, atr, length)) return result;
   atr_len = length;
-  if (atr_announces_t1(atr.first(length))) session.state().cpu_protocol_t1 = 1;
+  const AtrProtocol protocol = read_answer_to_reset(atr.first(length));
+  card.t1 = protocol.t1;
+  card.card_field_size = protocol.card_field_size;
   return TQ_OK;
 }
 

@@ -1,12 +1,12 @@
-// The contact slot's framing state, one copy for every open device (it lives
-// in the link state, under the one lock): a reset through any handle decides
-// the framing, and every T=1 exchange through any handle moves the one
-// sequence bit.
+// The contact slot's framing state lives with each device's line (device.h):
+// a reset through a handle decides that device's framing, and its T=1
+// exchanges move that device's sequence bits only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "device.h"
 #include "frame_link.h"
 
 namespace tq {
@@ -16,9 +16,8 @@ namespace tq {
 inline constexpr std::size_t kMaxCardBytes = kMaxFrameData - 1;
 
 // Back to raw exchanges at N(S) = 0, as at load.
-inline void reset_cpu_slot(LinkState& state) {
-  state.cpu_protocol_t1 = 0;
-  state.cpu_block_number = 0x00;
+inline void reset_cpu_slot(ContactCard& card) {
+  card = ContactCard{};
 }
 
 }  // namespace tq

@@ -8,6 +8,7 @@ namespace tq {
 namespace {
 
 constexpr std::uint8_t kNad = 0x00;
+constexpr std::uint8_t kReservedLength = 0xFF;
 
 std::uint8_t xor_of(std::span<const std::uint8_t> bytes) {
   std::uint8_t lrc = 0;
@@ -17,13 +18,13 @@ std::uint8_t xor_of(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-T1Block information_block(std::uint8_t pcb, std::span<const std::uint8_t> apdu) {
+T1Block t1_block(std::uint8_t pcb, std::span<const std::uint8_t> field) {
   T1Block block;
-  const std::size_t length = std::min(apdu.size(), kMaxT1Apdu);
+  const std::size_t length = std::min(field.size(), kMaxT1Field);
   block.bytes[0] = kNad;
   block.bytes[1] = pcb;
   block.bytes[2] = static_cast<std::uint8_t>(length);
-  std::copy_n(apdu.begin(), length, block.bytes.begin() + kT1Prologue);
+  std::copy_n(field.begin(), length, block.bytes.begin() + kT1Prologue);
   block.size = kT1Prologue + length;
   block.bytes[block.size] = xor_of(block.view());
   ++block.size;
@@ -36,6 +37,12 @@ std::int16_t answer_information(std::span<const std::uint8_t> block,
   if (xor_of(block) != 0) return TQ_ERR_LRC;
   information = block.subspan(kT1Prologue, block.size() - kT1Overhead);
   return TQ_OK;
+}
+
+bool well_formed(std::span<const std::uint8_t> block) {
+  if (block.size() < kT1Overhead) return false;
+  if (block[2] != block.size() - kT1Overhead || block[2] == kReservedLength) return false;
+  return xor_of(block) == 0;
 }
 
 }  // namespace tq

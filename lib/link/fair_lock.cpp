@@ -4,17 +4,34 @@ namespace tq {
 
 void FairLock::lock() {
   std::unique_lock hold(mutex_);
-  const std::uint64_t ticket = next_ticket_++;
-  turn_.wait(hold, [this, ticket] { return serving_ == ticket; });
+  if (!held_ && first_ == nullptr) {
+    held_ = true;
+    return;
+  }
+  Waiter self;
+  if (last_ != nullptr) {
+    last_->next = &self;
+  } else {
+    first_ = &self;
+  }
+  last_ = &self;
+  self.wake.wait(hold, [&self] { return self.granted; });
 }
 
 void FairLock::unlock() {
-  {
-    std::lock_guard hold(mutex_);
-    ++serving_;
+  std::lock_guard hold(mutex_);
+  Waiter* next = first_;
+  if (next == nullptr) {
+    held_ = false;
+    return;
   }
-  // Every waiter looks at the number; only the next ticket goes on.
-  turn_.notify_all();
+  // Handed over without ever being free, so no newcomer slips in between.
+  first_ = next->next;
+  if (first_ == nullptr) last_ = nullptr;
+  next->granted = true;
+  // Woken under the mutex: the waiter's condition variable lives on its
+  // stack and is gone as soon as it has seen `granted` and returned.
+  next->wake.notify_one();
 }
 
 }  // namespace tq

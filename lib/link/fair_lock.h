@@ -1,13 +1,11 @@
-// The process-wide lock of the link, served in the order the calls asked for
-// it: each caller draws a ticket and waits until its number comes up, so a
-// call waits at most for the calls queued before it. A plain mutex lets the
-// thread that just released it take it again at once, and a thread calling a
-// reader that stopped answering can then hold every other call off for as
-// long as it keeps calling.
+// A port's exchange lock, served in the order the calls asked for it. A
+// plain mutex lets the thread that just released it take it again at once,
+// and a thread calling a reader that stopped answering could then hold every
+// other call on that port off for as long as it keeps calling. Here the lock
+// passes straight to the longest waiter, and only that one is woken.
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 
 namespace tq {
@@ -22,10 +20,18 @@ class FairLock {
   void unlock();
 
  private:
+  // A waiting caller, on its own stack: it sleeps until unlock() hands it
+  // the lock.
+  struct Waiter {
+    std::condition_variable wake;
+    Waiter* next = nullptr;
+    bool granted = false;
+  };
+
   std::mutex mutex_;
-  std::condition_variable turn_;
-  std::uint64_t next_ticket_ = 0;
-  std::uint64_t serving_ = 0;
+  bool held_ = false;
+  Waiter* first_ = nullptr;  // the queue of waiters, oldest first
+  Waiter* last_ = nullptr;
 };
 
 }  // namespace tq

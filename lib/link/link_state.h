@@ -1,47 +1,50 @@
-// The library's process-wide state, one copy for every open device: the link
-// mode the last opening call chose, the frame sequence, and what the card and
-// contact-card exports keep between calls. The open ports are in the device
-// table (device_table.h). Only a Session (session.h) reaches either, so every
-// change happens under the one lock.
+// What the classic interface keeps for the whole process: the link mode the
+// last opening call by port number chose, the station address of
+// tq_set_addr(), and the card type of the last request on a device opened by
+// port number. Devices opened by name keep their own (device.h). The values
+// live behind a mutex of their own, held only to read or change them, never
+// across a transfer, so a call reads them without waiting for any exchange.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-
+#include <mutex>
 
 namespace tq {
 
 inline constexpr std::uint8_t kLinkRs485 = 0;
 inline constexpr std::uint8_t kLinkRs232 = 1;
-inline constexpr std::size_t kBulkSize = 1024;
+
+// The card type every device starts with, until a request is answered.
+inline constexpr std::uint16_t kCardTypeAtLoad = 4;
 
 struct LinkState {
   // kLinkRs485 makes send_frame address a station before every request.
   std::uint8_t link_mode = kLinkRs232;
   // The address byte sent ahead of every request on an RS-485 bus.
   std::uint8_t station_address = 1;
-  // Sequence byte of the next request frame; wraps after 255, never reset.
-  std::uint8_t frame_sequence = 0;
-  // The raw card image that precedes the answer to a read-all request.
-  std::array<std::uint8_t, kBulkSize> bulk_buffer{};
-  // The line trace (TQ_TRACE): whether it is on, the clock of its first
-  // line, and the request an answer belongs to (to hide a trailer's keys).
-  struct Trace {
-    bool on = false;
-    bool started = false;
-    std::uint32_t epoch_ms = 0;
-    std::uint8_t command = 0;
-    std::array<std::uint8_t, 2> payload_head{};
-  } trace;
-
-  // Card type of the last request (4 until one is answered); the value 16
-  // selects the 16-bit value format.
-  std::uint16_t last_card_type = 4;
-  // 1 when the ATR of the last contact-card reset announced T=1.
-  std::uint8_t cpu_protocol_t1 = 0;
-  // N(S) of the next T=1 information block, as its PCB value: 0x00 or 0x40.
-  std::uint8_t cpu_block_number = 0x00;
+  // Card type of the last request; the value 16 selects the 16-bit value
+  // format.
+  std::uint16_t last_card_type = kCardTypeAtLoad;
 };
+
+class SharedLinkState {
+ public:
+  LinkState read() const {
+    std::lock_guard hold(mutex_);
+    return state_;
+  }
+  template <typename Change>
+  void change(Change change) {
+    std::lock_guard hold(mutex_);
+    change(state_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  LinkState state_;
+};
+
+// The one copy for the process.
+SharedLinkState& shared_link_state();
 
 }  // namespace tq

@@ -1,50 +1,88 @@
 #include "session.h"
 
+#include "line_trace.h"
+
 namespace tq {
-namespace {
 
-FairLock link_lock;
-LinkState link_state;
-DeviceTable device_table;
+SharedLinkState& shared_link_state() {
+  static SharedLinkState state;
+  return state;
+}
 
-}  // namespace
+Session::Session(std::int32_t dev) : Session(dev, device_table().find(dev)) {}
 
-Session::Session(std::int32_t dev)
-    : hold_(link_lock), state_(link_state), devices_(device_table), dev_(dev) {}
+Session::Session(std::int32_t dev, std::shared_ptr<Device> device)
+    : dev_(dev), device_(std::move(device)) {
+  if (device_ != nullptr) hold_ = std::unique_lock(device_->exchange);
+  if (device_ != nullptr && device_->own_route) {
+    route_ = *device_->own_route;
+  } else {
+    const LinkState shared = shared_link_state().read();
+    route_ = {shared.link_mode, shared.station_address};
+  }
+}
 
 Session::~Session() {
   if (watched_.failure() != 0) platform().set_system_error(watched_.failure());
 }
 
 SerialPort& Session::port() {
-  DeviceSlot* slot = devices_.slot(dev_);
-  watched_.watch(slot != nullptr && slot->port != nullptr ? *slot->port : closed_port());
+  const Device* device = live();
+  watched_.watch(device != nullptr && device->port != nullptr ? *device->port : closed_port());
   return watched_;
 }
 
 bool Session::has_port() const {
-  const DeviceSlot* slot = devices_.slot(dev_);
-  return slot != nullptr && slot->port != nullptr;
+  const Device* device = live();
+  return device != nullptr && device->port != nullptr;
 }
 
-LinkRoute Session::route() const {
-  const DeviceSlot* slot = devices_.slot(dev_);
-  if (slot != nullptr && slot->port != nullptr && slot->own_route) return *slot->own_route;
-  return {state_.link_mode, state_.station_address};
+LineState& Session::line() {
+  if (Device* device = live()) return device->line;
+  if (scratch_ == nullptr) scratch_ = std::make_unique<LineState>();
+  return *scratch_;
+}
+
+std::uint16_t Session::card_type() const {
+  if (const Device* device = live(); device != nullptr && device->own_route) {
+    return device->own_card_type;
+  }
+  return shared_link_state().read().last_card_type;
+}
+
+void Session::set_card_type(std::uint16_t card_type) {
+  if (Device* device = live(); device != nullptr && device->own_route) {
+    device->own_card_type = card_type;
+    return;
+  }
+  shared_link_state().change([card_type](LinkState& state) { state.last_card_type = card_type; });
+}
+
+bool Session::close_device() {
+  if (!has_port()) return false;
+  const bool closed = port().close();
+  device_table().release(dev_, device_);
+  return closed;
 }
 
 void reset_link_state() {
-  Session session;
-  session.state() = LinkState{};
-  session.devices().clear();
+  shared_link_state().change([](LinkState& state) { state = LinkState{}; });
+  device_table().clear();
+  reset_trace();
 }
 
 void store_port(int port_number, SerialPort* port) {
-  Session session;
-  if (DeviceSlot* slot = session.devices().slot(handle_of(port_number))) {
-    *slot = DeviceSlot{};
-    if (port != nullptr) slot->port = borrow_port(*port);
+  const std::int32_t dev = handle_of(port_number);
+  DeviceTable& table = device_table();
+  if (std::shared_ptr<Device> held = table.find(dev)) {
+    Session session(dev, held);
+    table.release(dev, held);
   }
+  if (port == nullptr) return;
+  const Reservation reservation = table.reserve(dev, platform().port_name(port_number), std::nullopt);
+  if (reservation.device == nullptr) return;
+  Session session(dev, reservation.device);
+  table.attach(*reservation.device, borrow_port(*port));
 }
 
 void clear_port(int port_number) {

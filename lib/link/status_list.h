@@ -26,6 +26,8 @@
   X(TQ_ERR_VALUE_LOW, "the value block holds less than the amount to subtract")                \
   X(TQ_ERR_LRC, "a T=1 answer block failed its LRC check")                                     \
   X(TQ_ERR_ADDRESS_ECHO, "the RS-485 station did not echo its address byte")                   \
+  X(TQ_ERR_T1_PROTOCOL,                                                                        \
+    "the card broke the T=1 block protocol: retries spent, an abort, or a request not served")                  \
   X(TQ_ERR_NO_READER, "the reader did not answer the identification probe")
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "status.h"
 #include "status_list.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tq {
 namespace {

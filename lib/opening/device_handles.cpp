@@ -9,7 +9,6 @@
 #include "commands.h"
 #include "exchange.h"
 #include "line_trace.h"
-#include "device_table.h"
 #include "session.h"
 #include "tqreader_ext.h"
 
@@ -61,14 +60,12 @@ std::int16_t probe_reader(Session& session, std::uint16_t& identity) {
   return TQ_OK;
 }
 
-// Sets up the port in the session's slot as the profile says and greets the
-// reader; on any failure the slot is emptied and the port closed.
+// Sets up the session's newly opened port as the profile says and greets
+// the reader; on any failure the port is closed and the handle given back.
 std::int32_t set_up_and_greet(Session& session, const LinkProfile& profile, std::int32_t baud) {
-  DeviceSlot& slot = *session.devices().slot(session.dev());
   SerialPort& port = session.port();
   const auto give_back = [&](std::int32_t failure) {
-    port.close();
-    slot = DeviceSlot{};
+    session.close_device();
     return failure;
   };
   port.set_buffer_sizes(profile.buffer_size, profile.buffer_size);
@@ -96,66 +93,78 @@ std::int32_t set_up_and_greet(Session& session, const LinkProfile& profile, std:
   return session.dev();
 }
 
-// Opens the named port into the session's slot, which is empty. The
-// system's reason for a failure stays where the system keeps it (errno,
-// GetLastError) for the caller.
-std::int32_t open_port_named(Session& session, const std::string& name,
-                             const LinkProfile& profile, std::int32_t baud,
-                             std::optional<LinkRoute> own_route = std::nullopt) {
-  Platform& system = platform();
-  DeviceTable& devices = session.devices();
+std::int32_t refused_in_use(Session& session, const char* what, const std::string& name) {
+  trace_note(session, "!!", "%s %s (%d)", name.c_str(), what, TQ_ERR_IN_USE);
+  platform().set_system_error(platform().in_use_error());
+  return TQ_ERR_IN_USE;
+}
+
+// Opens the named port for the device the table reserved. The opening
+// holds the device's exchange lock, and no other: the system's opening and
+// the handshake may take seconds on a dead line, and other devices' calls
+// go on meanwhile. The system's reason for a failure stays where the system
+// keeps it (errno, GetLastError) for the caller.
+std::int32_t open_reserved(const Reservation& reservation, const LinkProfile& profile,
+                           std::int32_t baud) {
+  Session session(reservation.dev, reservation.device);
+  Device& device = *reservation.device;
+  DeviceTable& table = device_table();
   OpenError error = OpenError::failed;
   std::unique_ptr<SerialPort> port;
-  if (devices.holds_name(name)) {
-    error = OpenError::in_use;
-    system.set_system_error(system.in_use_error());
-  } else {
-    const std::vector<const SerialPort*> open = devices.open_ports();
-    port = system.open_port(name, open, error);
+  {
+    // What this process holds, kept alive while the opener looks at it.
+    const std::vector<std::shared_ptr<Device>> others = table.open_devices();
+    std::vector<const SerialPort*> open;
+    open.reserve(others.size());
+    for (const std::shared_ptr<Device>& other : others) open.push_back(other->port.get());
+    port = platform().open_port(device.name, open, error);
   }
   if (port == nullptr) {
+    table.release(reservation.dev, reservation.device);
     const std::int32_t result = error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
-    trace_note(session, "!!", "%s could not be opened (%d)", name.c_str(), result);
+    trace_note(session, "!!", "%s could not be opened (%d)", device.name.c_str(), result);
     return result;
   }
-  trace_note(session, "->", "%s open, %s at %d baud", name.c_str(),
+  trace_note(session, "->", "%s open, %s at %d baud", device.name.c_str(),
              profile.mode == kLinkRs232 ? "RS-232" : "RS-485", supported_baud(baud));
-  DeviceSlot& slot = *devices.slot(session.dev());
-  slot.port = std::move(port);
-  slot.name = name;
-  slot.own_route = own_route;
+  table.attach(device, std::move(port));
   return set_up_and_greet(session, profile, baud);
 }
 
 std::int32_t open_reader(const LinkProfile& profile, std::int16_t port_number, std::int32_t baud) {
-  Session session(handle_of(port_number));
-  LinkState& state = session.state();
-  state.link_mode = profile.mode;  // holds even when the opening fails
-  update_trace_setting(state);
+  // Holds even when the opening fails.
+  shared_link_state().change([&profile](LinkState& state) { state.link_mode = profile.mode; });
+  update_trace_setting();
   if (!is_port_number(port_number)) return TQ_ERR_PARAM;
-  if (session.has_port()) {
-    // Taken under this handle already, by an opening by number or by name.
-    trace_note(session, "!!", "port %d is open already (%d)", port_number, TQ_ERR_IN_USE);
-    platform().set_system_error(platform().in_use_error());
-    return TQ_ERR_IN_USE;
+  const std::int32_t dev = handle_of(port_number);
+  const std::string name = platform().port_name(port_number);
+  const Reservation reservation = device_table().reserve(dev, name, std::nullopt);
+  if (reservation.claim != Claim::claimed) {
+    Session session(dev);
+    // Taken under this handle already (by an opening by number or by name),
+    // or the port is open under another handle.
+    return reservation.claim == Claim::handle_taken
+               ? refused_in_use(session, "is open already under this handle", name)
+               : refused_in_use(session, "is open already", name);
   }
-  return open_port_named(session, platform().port_name(port_number), profile, baud);
+  return open_reserved(reservation, profile, baud);
 }
 
 std::int32_t open_reader_named(const LinkProfile& profile, const char* name, std::int32_t baud,
                                std::uint8_t station) {
   if (name == nullptr || *name == '\0') return TQ_ERR_PARAM;
-  Session session;
-  update_trace_setting(session.state());
-  const std::optional<std::int32_t> dev = session.devices().free_handle();
-  if (!dev) {
-    // Every handle is taken: nothing can be opened until one is closed.
-    trace_note(session, "!!", "%s: every device handle is in use (%d)", name, TQ_ERR_IN_USE);
-    platform().set_system_error(platform().in_use_error());
-    return TQ_ERR_IN_USE;
+  update_trace_setting();
+  const Reservation reservation =
+      device_table().reserve_free(name, LinkRoute{profile.mode, station});
+  if (reservation.claim != Claim::claimed) {
+    Session session;
+    // Every handle is taken, or the port is open already: nothing can be
+    // opened until one is closed.
+    return reservation.claim == Claim::no_handle_free
+               ? refused_in_use(session, "cannot be opened: every device handle is in use", name)
+               : refused_in_use(session, "is open already", name);
   }
-  session.use_device(*dev);
-  return open_port_named(session, name, profile, baud, LinkRoute{profile.mode, station});
+  return open_reserved(reservation, profile, baud);
 }
 
 }  // namespace
@@ -179,16 +188,16 @@ TQ_API int32_t TQ_CALL tq_init_485(int16_t port, int32_t baud) {
 }
 
 TQ_API int16_t TQ_CALL tq_exit(int32_t dev) {
+  // Waits for a call in flight on the device to end; calls queued behind
+  // the closing then end as on a closed port. The reader is not told; only
+  // the port is given back.
   Session session(dev);
   if (!session.has_port()) return TQ_ERR_CLOSE;
-  // The reader is not told; only the port is given back.
-  const bool closed = session.port().close();
-  *session.devices().slot(dev) = DeviceSlot{};
-  return closed ? TQ_OK : TQ_ERR_CLOSE;
+  return session.close_device() ? TQ_OK : TQ_ERR_CLOSE;
 }
 
 TQ_API int16_t TQ_CALL tq_set_addr(uint8_t addr) {
-  Session().state().station_address = addr;
+  shared_link_state().change([addr](LinkState& state) { state.station_address = addr; });
   return TQ_OK;
 }
 

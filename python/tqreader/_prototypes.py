@@ -156,6 +156,10 @@ EXTENSIONS: Dict[str, Prototype] = {
     # decrement in the Mifare Classic value format whatever that type says.
     "tqx_request_once": (i16, (i32, u8, u16_p)),
     "tqx_decrement_block": (i16, (i32, u8, u32)),
+    # An APDU in the protocol the last reset chose, T=1 with chaining, and
+    # that protocol.
+    "tqx_cpu_transmit": (i16, (i32, bytes_p, u16, bytes_p, u16, u16_p)),
+    "tqx_cpu_protocol": (i16, (i32,)),
 }
 
 

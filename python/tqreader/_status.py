@@ -44,6 +44,8 @@ STATUS_TABLE: Dict[int, Tuple[str, str]] = {
     -80: ("TQ_ERR_VALUE_LOW", "the value block holds less than the amount to subtract"),
     -81: ("TQ_ERR_LRC", "a T=1 answer block failed its LRC check"),
     -82: ("TQ_ERR_ADDRESS_ECHO", "the RS-485 station did not echo its address byte"),
+    -83: ("TQ_ERR_T1_PROTOCOL",
+          "the card broke the T=1 block protocol: retries spent, an abort, or a request not served"),
     -115: ("TQ_ERR_NO_READER", "the reader did not answer the identification probe"),
 }
 

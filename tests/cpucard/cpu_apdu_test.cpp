@@ -128,7 +128,7 @@ TEST_F(CpuApduT1Test, ApduTooLongForABlockIsRefusedBeforeAnythingIsSent) {
   Response response;
   EXPECT_EQ(apdu(dev, command, response), TQ_ERR_PARAM);
   EXPECT_TRUE(port.host_values().empty());
-  EXPECT_EQ(link_state().cpu_block_number, 0x00);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
   EXPECT_TRUE(response.untouched());
 }
 
@@ -145,7 +145,7 @@ TEST_F(CpuApduRawTest, WithoutT1TheApduGoesAsItIs) {
     EXPECT_EQ(reader.requests().back().payload, counted(kGetChallenge));
     EXPECT_EQ(response.length, answer.size());
     EXPECT_EQ(response.first(answer.size()), answer);
-    EXPECT_EQ(link_state().cpu_block_number, 0x00);
+    EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(CpuApduRawTest, FewerThanFiveBytesAreRefusedInBothProtocols) {
     EXPECT_EQ(apdu(dev, command, response), TQ_ERR_PARAM);
     EXPECT_TRUE(port.host_values().empty());
     EXPECT_TRUE(response.untouched());
-    EXPECT_EQ(link_state().cpu_block_number, 0x00);
+    EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(CpuApduSourceTest, SendsAnyBytesAsTheyAreEvenUnderT1) {
   EXPECT_EQ(reader.requests().back().payload, counted(command));
   EXPECT_EQ(response.length, 2);
   EXPECT_EQ(response.first(2), (Bytes{0x6A, 0x82}));
-  EXPECT_EQ(link_state().cpu_block_number, 0x00);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
 }
 
 TEST_F(CpuApduSourceTest, EmptyCommandSendsOnlyItsCount) {

@@ -28,7 +28,7 @@ TEST_F(CpuHexTest, ResetGivesTheAtrAsTextAndItsLengthInBytes) {
   EXPECT_EQ(text.length, 13);
   EXPECT_EQ(text.str(), "3B9F958131FE9F0066465305AB");
   EXPECT_EQ(text.chars[27], '#');
-  EXPECT_EQ(link_state().cpu_protocol_t1, 1);
+  EXPECT_TRUE(line_memory(dev).contact.t1);
 }
 
 TEST_F(CpuHexTest, FailedResetLeavesTheTextAlone) {
@@ -75,7 +75,7 @@ TEST_F(CpuHexTest, MalformedOrShortCommandTextSendsNothing) {
   ResponseText text;
   EXPECT_EQ(tq_cpuapdusource_hex(dev, 2, "0x00", &text.length, text.chars.data()), TQ_ERR_PARAM);
   EXPECT_TRUE(port.host_values().empty());
-  EXPECT_EQ(link_state().cpu_block_number, 0x00);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
 }
 
 TEST_F(CpuHexTest, CommandBeyondOneFrameIsRefused) {

@@ -24,7 +24,7 @@ TEST_F(CpuResetTest, StoresTheAtrAndItsLength) {
   EXPECT_EQ(length, atr.size());
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), atr);
   EXPECT_EQ(buffer[5], 0xEE);
-  EXPECT_EQ(link_state().cpu_protocol_t1, 1);
+  EXPECT_TRUE(line_memory(dev).contact.t1);
 }
 
 // The examples a card can answer with, through the export.
@@ -41,7 +41,7 @@ TEST_F(CpuResetTest, AtrDecidesT1Framing) {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 251> buffer{};
     ASSERT_EQ(tq_cpureset(dev, &length, buffer.data()), TQ_OK);
-    EXPECT_EQ(link_state().cpu_protocol_t1, c.t1)
+    EXPECT_EQ(line_memory(dev).contact.t1, c.t1)
         << "ATR of " << c.atr.size() << " bytes, T0 " << int{c.atr[1]};
   }
 }
@@ -61,8 +61,8 @@ TEST_F(CpuResetTest, LongestAtrFillsTheBuffer) {
 }
 
 TEST_F(CpuResetTest, ClearsTheSlotStateEvenWhenTheResetFails) {
-  change_link_state([](LinkState& s) { s.cpu_protocol_t1 = 1; });
-  change_link_state([](LinkState& s) { s.cpu_block_number = kT1SequenceBit; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.t1 = true; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.send_sequence = 1; });
   reader.answer(0x01);
   std::uint8_t length = 0xAA;
   std::array<std::uint8_t, 251> buffer;
@@ -70,19 +70,19 @@ TEST_F(CpuResetTest, ClearsTheSlotStateEvenWhenTheResetFails) {
 
   EXPECT_EQ(tq_cpureset(dev, &length, buffer.data()), 0x01);
 
-  EXPECT_EQ(link_state().cpu_protocol_t1, 0);
-  EXPECT_EQ(link_state().cpu_block_number, 0x00);
+  EXPECT_FALSE(line_memory(dev).contact.t1);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
   EXPECT_EQ(length, 0xAA);
   EXPECT_EQ(buffer[0], 0xEE);
 }
 
 TEST_F(CpuResetTest, RestartsTheSequenceAtZero) {
-  change_link_state([](LinkState& s) { s.cpu_block_number = kT1SequenceBit; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.send_sequence = 1; });
   reader.answer(0, counted(kT1Atr));
   std::uint8_t length = 0;
   std::array<std::uint8_t, 251> buffer{};
   ASSERT_EQ(tq_cpureset(dev, &length, buffer.data()), TQ_OK);
-  EXPECT_EQ(link_state().cpu_block_number, 0x00);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 0);
 }
 
 // The count byte is the reader's; an answer where it does not match what came
@@ -97,32 +97,32 @@ TEST_F(CpuResetTest, RefusesAnAnswerWhoseCountDisagreesWithItsBytes) {
     EXPECT_EQ(tq_cpureset(dev, &length, buffer.data()), TQ_ERR_LINK);
     EXPECT_EQ(length, 0xAA);
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(link_state().cpu_protocol_t1, 0);
+    EXPECT_FALSE(line_memory(dev).contact.t1);
   }
 }
 
 using CpuSlotTest = CpuCardTest;
 
 TEST_F(CpuSlotTest, SetcpuPassesTheSettingByte) {
-  change_link_state([](LinkState& s) { s.cpu_protocol_t1 = 1; });
-  change_link_state([](LinkState& s) { s.cpu_block_number = kT1SequenceBit; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.t1 = true; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.send_sequence = 1; });
   reader.answer(0, {0x99});
   EXPECT_EQ(tq_setcpu(dev, 0x5C), TQ_OK);
   EXPECT_EQ(only_request().command, cmd::kSetCpu);
   EXPECT_EQ(only_request().payload, Bytes{0x5C});
-  EXPECT_EQ(link_state().cpu_protocol_t1, 1);
-  EXPECT_EQ(link_state().cpu_block_number, kT1SequenceBit);
+  EXPECT_TRUE(line_memory(dev).contact.t1);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 1);
 }
 
 TEST_F(CpuSlotTest, CpudownSendsNoPayloadAndKeepsTheFraming) {
-  change_link_state([](LinkState& s) { s.cpu_protocol_t1 = 1; });
-  change_link_state([](LinkState& s) { s.cpu_block_number = kT1SequenceBit; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.t1 = true; });
+  change_line_memory(dev, [](LineMemory& s) { s.contact.send_sequence = 1; });
   reader.answer(0);
   EXPECT_EQ(tq_cpudown(dev), TQ_OK);
   EXPECT_EQ(only_request().command, cmd::kCpuDown);
   EXPECT_TRUE(only_request().payload.empty());
-  EXPECT_EQ(link_state().cpu_protocol_t1, 1);
-  EXPECT_EQ(link_state().cpu_block_number, kT1SequenceBit);
+  EXPECT_TRUE(line_memory(dev).contact.t1);
+  EXPECT_EQ(line_memory(dev).contact.send_sequence, 1);
 }
 
 TEST_F(CpuSlotTest, ReaderStatusComesBackUnchanged) {

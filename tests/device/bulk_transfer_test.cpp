@@ -70,8 +70,9 @@ TEST_F(BulkTest, ReadAllWithAReaderStatusLeavesTheDestinationUntouched) {
   EXPECT_EQ(tq_read_all(dev, dest.data()), 1);
 
   EXPECT_EQ(dest, Bytes(kImage, 0xEE));
-  const LinkState after = link_state();
-  EXPECT_EQ(Bytes(after.bulk_buffer.begin(), after.bulk_buffer.end()), image);
+  Session session(dev);
+  const auto& bulk = session.line().bulk_buffer;
+  EXPECT_EQ(Bytes(bulk.begin(), bulk.end()), image);
 }
 
 TEST_F(BulkTest, ReadAllWithAShortRawBlockFailsAtOnce) {

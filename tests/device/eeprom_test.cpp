@@ -198,7 +198,7 @@ TEST_F(EepromTest, RunsOutsideTheEepromAreRefusedBeforeAnythingIsSent) {
     }
   }
   EXPECT_TRUE(port.host_bytes().empty());
-  EXPECT_EQ(link_state().frame_sequence, 0);
+  EXPECT_EQ(line_memory(dev).frame_sequence, 0);
 }
 
 TEST_F(EepromTest, UserAddressesNearTheTopOfSixteenBitsAreRefused) {

@@ -184,7 +184,7 @@ TEST_F(ReceiveFrameTest, FrameNotClosedByDleEtxNaksUntilTheLastTry) {
 }
 
 TEST_F(ReceiveFrameTest, SequenceByteOfTheAnswerIsNotCompared) {
-  change_link_state([](LinkState& s) { s.frame_sequence = 3; });
+  change_line_memory(dev, [](LineMemory& s) { s.frame_sequence = 3; });
   reader.on_byte(kDle, answer_frame(0, Bytes{1}, 0xC8)).on_byte(kDle);
   port.send_to_host(Bytes{kStx});
 
@@ -211,12 +211,14 @@ TEST_F(ReceiveFrameTest, WaitingForStxSilenceCostsNoPauseOtherBytesDo) {
     ScriptedReader silent(other);
     other.send_to_host(c.before_stx);
 
-    Session session(81);
-    EXPECT_EQ(tq::receive_frame(session, dest), c.result) << c.name;
+    {
+      Session session(81);
+      EXPECT_EQ(tq::receive_frame(session, dest), c.result) << c.name;
+    }
     EXPECT_EQ(fresh.slept_ms, c.paused_ms) << c.name;
     EXPECT_TRUE(other.host_bytes().empty()) << c.name;
 
-    session.devices().slot(81)->port.reset();
+    clear_port(1);
     use_platform(&platform);
   }
 }
@@ -252,8 +254,9 @@ TEST_F(ReceiveFrameTest, ReadAllTakesTheRawImageBeforeTheSecondStx) {
 
   ASSERT_EQ(receive(), TQ_OK);
 
-  const LinkState after = link_state();
-  EXPECT_EQ(Bytes(after.bulk_buffer.begin(), after.bulk_buffer.end()), image);
+  Session session(dev);
+  const auto& bulk = session.line().bulk_buffer;
+  EXPECT_EQ(Bytes(bulk.begin(), bulk.end()), image);
   EXPECT_EQ(port.host_values(), (Bytes{kDle, kDle}));
 }
 
@@ -270,7 +273,7 @@ TEST_F(ReceiveFrameTest, ReadAllRestartWaitsForStxAndReadsNoSecondImage) {
 
   ASSERT_EQ(receive(), TQ_OK);
 
-  EXPECT_EQ(link_state().bulk_buffer[0], 0x33);
+  EXPECT_EQ(Session(dev).line().bulk_buffer[0], 0x33);
   EXPECT_EQ(reader.steps_left(), 0u);
 }
 

@@ -26,7 +26,7 @@ class SendFrameTest : public ReaderTest {
 };
 
 TEST_F(SendFrameTest, StuffsSequenceByteAndClosesWithDleEtx) {
-  change_link_state([](LinkState& s) { s.frame_sequence = 0x10; });
+  change_line_memory(dev, [](LineMemory& s) { s.frame_sequence = 0x10; });
   reader.answer(0, Bytes(16, 0xAB));
   const std::array<std::uint8_t, 1> payload{0x04};
   std::array<std::uint8_t, 16> block{};
@@ -36,12 +36,12 @@ TEST_F(SendFrameTest, StuffsSequenceByteAndClosesWithDleEtx) {
 
   EXPECT_EQ(port.host_values(),
             (Bytes{kStx, 0x10, 0x10, 0x46, 0x01, 0x04, 0x53, 0x10, 0x03, kDle, kDle}));
-  EXPECT_EQ(link_state().frame_sequence, 0x11);
+  EXPECT_EQ(line_memory(dev).frame_sequence, 0x11);
   EXPECT_EQ(block[15], 0xAB);
 }
 
 TEST_F(SendFrameTest, FrameWithoutPayloadIsFourBytes) {
-  change_link_state([](LinkState& s) { s.frame_sequence = 0x21; });
+  change_line_memory(dev, [](LineMemory& s) { s.frame_sequence = 0x21; });
   reader.take_request();
 
   ASSERT_EQ(send_frame(cmd::kHalt, {}), TQ_OK);
@@ -64,7 +64,7 @@ TEST_F(SendFrameTest, DoublesEveryDleIncludingTheCheckByte) {
 }
 
 TEST_F(SendFrameTest, SequenceWrapsAndStaysTheSameAcrossTries) {
-  change_link_state([](LinkState& s) { s.frame_sequence = 255; });
+  change_line_memory(dev, [](LineMemory& s) { s.frame_sequence = 255; });
   reader.on_byte(kStx, {kDle}).on_frame({kNak}).take_request().take_request();
 
   ASSERT_EQ(send_frame(cmd::kHalt, {}), TQ_OK);
@@ -74,7 +74,7 @@ TEST_F(SendFrameTest, SequenceWrapsAndStaysTheSameAcrossTries) {
   EXPECT_EQ(reader.requests()[0].sequence, 255);
   EXPECT_EQ(reader.requests()[1].sequence, 255);
   EXPECT_EQ(reader.requests()[2].sequence, 0);
-  EXPECT_EQ(link_state().frame_sequence, 1);
+  EXPECT_EQ(line_memory(dev).frame_sequence, 1);
 }
 
 TEST_F(SendFrameTest, PayloadAboveTheFrameIsRefusedBeforeAnythingIsSent) {
@@ -83,7 +83,7 @@ TEST_F(SendFrameTest, PayloadAboveTheFrameIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(send_frame(cmd::kWrite, payload), TQ_ERR_PARAM);
 
   EXPECT_TRUE(port.host_bytes().empty());
-  EXPECT_EQ(link_state().frame_sequence, 0);
+  EXPECT_EQ(line_memory(dev).frame_sequence, 0);
 }
 
 TEST_F(SendFrameTest, LargestPayloadGoesOut) {
@@ -152,11 +152,14 @@ TEST_F(SendFrameTest, WriteFailuresEndTheCallAtOnce) {
 }
 
 TEST_F(SendFrameTest, ClosedOrUnknownHandlesFailLikeABrokenPort) {
-  for (std::int32_t handle : {81, 79, 100, -1, 0}) {
+  for (std::int32_t handle : {81, 79, 100, 1100, -1, 0}) {
+    change_link_state([](LinkState& s) { s.link_mode = kLinkRs232; });
+    {
+      Session session(handle);
+      EXPECT_EQ(tq::send_frame(session, cmd::kRead, {}), TQ_ERR_WRITE) << handle;
+    }
+    change_link_state([](LinkState& s) { s.link_mode = kLinkRs485; });
     Session session(handle);
-    session.state().link_mode = kLinkRs232;
-    EXPECT_EQ(tq::send_frame(session, cmd::kRead, {}), TQ_ERR_WRITE) << handle;
-    session.state().link_mode = kLinkRs485;
     EXPECT_EQ(tq::send_frame(session, cmd::kRead, {}), TQ_ERR_SET_SETTINGS) << handle;
   }
   EXPECT_TRUE(port.host_bytes().empty());
@@ -193,7 +196,7 @@ TEST_F(Rs485Test, WrongEchoStopsBeforeStxAndKeepsTheSequence) {
   EXPECT_EQ(send_frame(cmd::kRead, {}), TQ_ERR_ADDRESS_ECHO);
 
   EXPECT_EQ(port.host_values(), (Bytes{0x07}));
-  EXPECT_EQ(link_state().frame_sequence, 0);
+  EXPECT_EQ(line_memory(dev).frame_sequence, 0);
 }
 
 TEST_F(Rs485Test, MissingEchoIsAWrongEcho) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "line_trace.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -31,7 +32,7 @@ std::string without_time(const std::string& line) {
 class LineTraceTest : public ReaderTest {
  protected:
   void trace_on() {
-    change_link_state([](LinkState& s) { s.trace.on = true; });
+    set_trace(true);
   }
 
   // Runs call with standard error captured; gives the trace lines without

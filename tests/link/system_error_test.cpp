@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link_state_access.h"
+#include "line_trace.h"
 #include "reader_fixture.h"
 #include "tqreader.h"
 
@@ -60,7 +61,7 @@ TEST_F(SystemErrorTest, EachPortFailureLeavesItsReasonInErrno) {
 }
 
 TEST_F(SystemErrorTest, TheTraceNamesTheReason) {
-  change_link_state([](LinkState& s) { s.trace.on = true; });
+  set_trace(true);
   port.fail_writes = true;
   port.system_code = EIO;
 

@@ -19,7 +19,7 @@ class WriteRunTest : public ReaderTest {
 };
 
 TEST_F(WriteRunTest, ABlockReadIsFourRunsAndNoneIsLeftBehind) {
-  change_link_state([](LinkState& s) { s.frame_sequence = 0x10; });
+  change_line_memory(dev, [](LineMemory& s) { s.frame_sequence = 0x10; });
   reader.answer(0, Bytes(16, 0xAB));
   const std::array<std::uint8_t, 1> payload{0x04};
   std::array<std::uint8_t, 16> block{};

@@ -1,5 +1,6 @@
-// The library's process-wide state as a test sees it: a snapshot, and a
-// change, each through a session of its own, outside any export.
+// The library's state as a test sees it, outside any export: the
+// process-wide values of the classic interface, and what one device's line
+// keeps, each as a snapshot and as a change.
 #pragma once
 
 #include "session.h"
@@ -7,8 +8,12 @@
 namespace tq::testing {
 
 inline LinkState link_state() {
-  Session session;
-  return session.state();
+  return shared_link_state().read();
+}
+
+template <typename Change>
+void change_link_state(Change change) {
+  shared_link_state().change(change);
 }
 
 // Whether a device handle names an open port.
@@ -17,10 +22,16 @@ inline bool is_open(std::int32_t dev) {
   return session.has_port();
 }
 
+// What the device's line remembers (frame sequence, contact card).
+inline LineMemory line_memory(std::int32_t dev) {
+  Session session(dev);
+  return session.line().memory;
+}
+
 template <typename Change>
-void change_link_state(Change change) {
-  Session session;
-  change(session.state());
+void change_line_memory(std::int32_t dev, Change change) {
+  Session session(dev);
+  change(session.line().memory);
 }
 
 }  // namespace tq::testing

@@ -1,10 +1,12 @@
 #include "line_trace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "commands.h"
@@ -15,6 +17,19 @@
 
 namespace tq {
 namespace {
+
+std::atomic<bool> trace_switch{false};
+
+// Lines show the time since the first one of the process.
+struct TraceEpoch {
+  std::mutex mutex;
+  bool started = false;
+  std::uint32_t ms = 0;
+};
+TraceEpoch& trace_epoch() {
+  static TraceEpoch epoch;
+  return epoch;
+}
 
 constexpr std::size_t kKeyLength = 6;
 constexpr std::size_t kBlockLength = 16;
@@ -94,15 +109,18 @@ void append_bytes(std::string& line, std::span<const std::uint8_t> bytes, const 
   }
 }
 
-// Lines show the time since the first one.
 std::string line_start(Session& session, const char* mark) {
-  LinkState::Trace& trace = session.state().trace;
   const std::uint32_t now = platform().now_ms();
-  if (!trace.started) {
-    trace.started = true;
-    trace.epoch_ms = now;
+  TraceEpoch& epoch = trace_epoch();
+  std::uint32_t since = 0;
+  {
+    std::lock_guard hold(epoch.mutex);
+    if (!epoch.started) {
+      epoch.started = true;
+      epoch.ms = now;
+    }
+    since = now - epoch.ms;
   }
-  const std::uint32_t since = now - trace.epoch_ms;
   char head[64];
   std::snprintf(head, sizeof head, "tq %4u.%03u dev %d %s ", since / 1000, since % 1000,
                 static_cast<int>(session.dev()), mark);
@@ -126,9 +144,25 @@ void emit(std::string line) {
 
 }  // namespace
 
-void update_trace_setting(LinkState& state) {
+void update_trace_setting() {
   const char* value = std::getenv("TQ_TRACE");
-  state.trace.on = value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+  set_trace(value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0);
+}
+
+bool trace_on() {
+  return trace_switch.load(std::memory_order_relaxed);
+}
+
+void set_trace(bool on) {
+  trace_switch.store(on, std::memory_order_relaxed);
+}
+
+void reset_trace() {
+  set_trace(false);
+  TraceEpoch& epoch = trace_epoch();
+  std::lock_guard hold(epoch.mutex);
+  epoch.started = false;
+  epoch.ms = 0;
 }
 
 namespace trace_detail {
@@ -146,9 +180,9 @@ void request(Session& session, std::uint8_t sequence, std::uint8_t command,
   }
   append_bytes(line, payload, keys_in_request(command, payload));
   emit(std::move(line));
-  LinkState::Trace& trace = session.state().trace;
-  trace.command = command;
-  trace.payload_head = {payload.size() > 0 ? payload[0] : std::uint8_t{0},
+  TracedRequest& traced = session.line().traced;
+  traced.command = command;
+  traced.payload_head = {payload.size() > 0 ? payload[0] : std::uint8_t{0},
                         payload.size() > 1 ? payload[1] : std::uint8_t{0}};
 }
 
@@ -158,8 +192,8 @@ void answer(Session& session, std::uint8_t sequence, std::uint8_t status,
   char text[32];
   std::snprintf(text, sizeof text, "seq %02X status %02X", sequence, status);
   line += text;
-  const LinkState::Trace& trace = session.state().trace;
-  append_bytes(line, data, keys_in_answer(trace.command, trace.payload_head));
+  const TracedRequest& traced = session.line().traced;
+  append_bytes(line, data, keys_in_answer(traced.command, traced.payload_head));
   emit(std::move(line));
 }
 

@@ -31,8 +31,14 @@
 
 namespace tq {
 
-// Reads TQ_TRACE; called by the opening functions.
-void update_trace_setting(LinkState& state);
+// Reads TQ_TRACE; called by the opening functions. The setting is one for
+// the process, as the environment is.
+void update_trace_setting();
+// Whether the trace is on; and switching it, for tests.
+bool trace_on();
+void set_trace(bool on);
+// Off, with the clock of the first line forgotten: as at load.
+void reset_trace();
 
 namespace trace_detail {
 void request(Session& session, std::uint8_t sequence, std::uint8_t command,
@@ -46,20 +52,20 @@ void port_failure(Session& session, const char* what, std::int16_t result);
 // A request frame as it goes out, on every try.
 inline void trace_request(Session& session, std::uint8_t sequence, std::uint8_t command,
                           std::span<const std::uint8_t> payload, int attempt) {
-  if (session.state().trace.on) trace_detail::request(session, sequence, command, payload, attempt);
+  if (trace_on()) trace_detail::request(session, sequence, command, payload, attempt);
 }
 
 // An answer frame accepted with DLE.
 inline void trace_answer(Session& session, std::uint8_t sequence, std::uint8_t status,
                          std::span<const std::uint8_t> data) {
-  if (session.state().trace.on) trace_detail::answer(session, sequence, status, data);
+  if (trace_on()) trace_detail::answer(session, sequence, status, data);
 }
 
 // Anything else: "!!" for a failed try or a failure, "->" and "<-" for bytes
 // outside the frames (the address step, raw blocks, chunks).
 TQ_PRINTF_LIKE(3, 4)
 inline void trace_note(Session& session, const char* mark, const char* format, ...) {
-  if (!session.state().trace.on) return;
+  if (!trace_on()) return;
   std::va_list args;
   va_start(args, format);
   trace_detail::note(session, mark, format, args);
@@ -69,7 +75,7 @@ inline void trace_note(Session& session, const char* mark, const char* format, .
 // A transfer or setting the port failed: what failed, the status, and the
 // system's reason when the port gave one.
 inline void trace_port_failure(Session& session, const char* what, std::int16_t result) {
-  if (session.state().trace.on) trace_detail::port_failure(session, what, result);
+  if (trace_on()) trace_detail::port_failure(session, what, result);
 }
 
 }  // namespace tq

@@ -81,7 +81,7 @@ PassResult read_answer(Session& session, SerialPort& port, AnswerFrame& frame, A
       return stx;
     }
     if (this_pass == AnswerStart::after_raw_image) {
-      if (std::int16_t result = read_raw_image(port, session.state().bulk_buffer)) {
+      if (std::int16_t result = read_raw_image(port, session.line().bulk_buffer)) {
         trace_note(session, "!!", "the raw card image did not come whole (%d)", result);
         return {Pass::fatal, result};
       }

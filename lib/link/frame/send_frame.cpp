@@ -107,7 +107,6 @@ std::int16_t send_address_byte(SerialPort& port, std::uint8_t address) {
 std::int16_t send_frame(Session& session, std::uint8_t command,
                         std::span<const std::uint8_t> payload) {
   if (payload.size() > kMaxFrameData) return TQ_ERR_PARAM;
-  LinkState& state = session.state();
   SerialPort& port = session.port();
   port.purge();
   const LinkRoute route = session.route();
@@ -118,7 +117,9 @@ std::int16_t send_frame(Session& session, std::uint8_t command,
     if (result != TQ_OK) return result;
   }
   // Built once: every try repeats the same bytes, sequence byte included.
-  const RequestFrame frame = build_request(state.frame_sequence++, command, payload);
+  std::uint8_t& sequence = session.line().memory.frame_sequence;
+  const RequestFrame frame = build_request(sequence++, command, payload);
+  device_table().note_next_sequence(sequence);
 
   for (int attempt = 1;; ++attempt) {
     const bool last_try = attempt == kTries;
