@@ -43,9 +43,11 @@
  *
  * - **Results.** A device function returns #TQ_OK (0), the reader's own non-zero status
  *   byte (1 to 255) unchanged, or one of the negative `TQ_ERR_` codes below.
- * - **Device handle.** `dev` is the value that tq_init() or tq_init_485() returned: the
- *   port number plus 80, so 80 to 99. A handle that names no open port fails like a
- *   broken port: #TQ_ERR_WRITE on an RS-232 link, #TQ_ERR_SET_SETTINGS on RS-485.
+ * - **Device handle.** `dev` is the value that an opening call returned: for tq_init()
+ *   and tq_init_485() the port number plus 80, so 80 to 99; tqx_open() and
+ *   tqx_open_485() (tqreader_ext.h) may also give 100 to 1099. A handle that names no
+ *   open port fails like a broken port: #TQ_ERR_WRITE on an RS-232 link,
+ *   #TQ_ERR_SET_SETTINGS on RS-485.
  * - **Buffers** belong to the caller and need the room stated for them, in bytes (one
  *   `char` is one byte). The library reads and writes no byte beyond that room.
  * - **Null pointers.** A null pointer for any pointer parameter gives #TQ_ERR_PARAM
@@ -75,21 +77,26 @@
  * - **Serial numbers** are a card's four serial bytes in one `uint32_t`, the first byte
  *   the reader sends being the least significant (the bytes 11 22 33 44 make
  *   0x44332211); the library sends them back to the reader in that same order.
- * - **Process-wide settings.** The link mode (RS-232 or RS-485) of the last opening
- *   call, the station address of tq_set_addr(), the card type of the last tq_request()
- *   (which chooses the value-block format) and the contact card's protocol found by the
- *   last tq_cpureset() are one value each for the whole process, shared by every open
- *   device.
+ * - **Process-wide settings.** The link mode (RS-232 or RS-485) of the last tq_init()
+ *   or tq_init_485(), the station address of tq_set_addr() and the card type of the
+ *   last tq_request() (which chooses the value-block format) are one value each for the
+ *   whole process, shared by every device opened with tq_init() or tq_init_485(); a
+ *   call reads them when it starts. A device opened with tqx_open() or tqx_open_485()
+ *   keeps its own link mode, station address and card type. Every device keeps its own
+ *   frame sequence and its contact card's protocol and T=1 sequence bit, which a port
+ *   keeps when it is closed and opened again; a port opened for the first time starts
+ *   at the sequence byte that follows the last frame the process sent, so a program
+ *   that uses one reader at a time sees one unbroken sequence.
  * - **Threads.** Calls block on the caller's thread until their exchange with the
- *   reader has ended. Calls from any number of threads are safe: the library serves
- *   them one at a time, in the order they were made, each under one process-wide lock
- *   held from its start to its return; a chained call (tq_card(), the tq_HL_
- *   functions, the value-block functions) keeps it across its whole chain, so no other
- *   thread's frame lands inside it. A call waiting on one reader therefore delays
- *   calls on every other reader: tq_beep() holds the lock for the whole beep, and a
- *   call to a reader that does not answer holds it until the link gives up; a call
- *   waits at most for the calls made before it. add_s() and tqdeshex() touch no
- *   shared state and take no lock.
+ *   reader has ended. Calls from any number of threads are safe. Each port has its own
+ *   lock, held by a call from its start to its return: calls on one port are served
+ *   one at a time, in the order they were made, and a chained call (tq_card(), the
+ *   tq_HL_ functions, the value-block functions) keeps it across its whole chain, so no
+ *   other thread's frame lands inside it. Calls on different ports run at the same
+ *   time: a beep, a pause or a reader that does not answer holds up only calls on its
+ *   own port (an RS-485 bus is one port: its stations take turns). tq_exit() waits for
+ *   a call in flight on its device to end, and calls queued behind it then fail as on
+ *   a closed port. add_s() and tqdeshex() touch no shared state and take no lock.
  * - **Repeated requests.** When the reader's acceptance of a request is lost on the
  *   line, the library sends the same request frame again, up to three tries, with the
  *   same sequence byte; each new call carries the next sequence byte. The library
@@ -173,7 +180,7 @@ extern "C" {
  * counts as open only when the reader answered both. On POSIX systems port n opens
  * `/dev/ttyS<n>`, or the device named by the environment variable `TQ_COM<n+1>` when
  * it is set (read at each call). Sets the process-wide link mode to RS-232 for every
- * open device, even when the call fails.
+ * device opened with tq_init() or tq_init_485(), even when the call fails.
  *
  * When the result is #TQ_ERR_OPEN or #TQ_ERR_IN_USE because the port itself could not
  * be opened, errno (GetLastError() on Windows) holds the system's reason. When the
@@ -182,7 +189,7 @@ extern "C" {
  *
  * @param port port number 0 to 19 (COM1 to COM20).
  * @param baud 9600, 19200, 28800, 38400, 57600 or 115200; any other value gives 9600.
- * @return the device handle (80 to 99), or #TQ_ERR_PARAM (port outside 0 to 19,
+ * @return the device handle (the port number plus 80), or #TQ_ERR_PARAM (port outside 0 to 19,
  *         nothing opened), #TQ_ERR_IN_USE, #TQ_ERR_OPEN (the port did not open, or the
  *         reader did not take the handshake), #TQ_ERR_GET_SETTINGS,
  *         #TQ_ERR_SET_SETTINGS or #TQ_ERR_NO_READER. A failed call leaves the port closed.
@@ -196,7 +203,8 @@ TQ_API int32_t TQ_CALL tq_init(int16_t port, int32_t baud);
  * included, is preceded by the station address set with tq_set_addr() (1 unless set)
  * sent with the ninth bit set, and the station must echo it. The handshake is a reset
  * request (tq_reset() with value 1) instead of the configuration request. Sets the
- * process-wide link mode to RS-485 for every open device, even when the call fails.
+ * process-wide link mode to RS-485 for every device opened with tq_init() or
+ * tq_init_485(), even when the call fails.
  *
  * @param port port number 0 to 19 (COM1 to COM20).
  * @param baud as for tq_init().

@@ -31,13 +31,15 @@ extern "C" {
  * The handle is one of 80 to 99 that no open device holds, taken from 99 downwards so
  * that the handles of port numbers a program opens with tq_init() stay free as long as
  * possible; a later tq_init() of the port number behind a handle in use gives
- * #TQ_ERR_IN_USE. The device keeps its own link mode (RS-232): later opening calls do not
- * change it, and it does not change the link mode of devices opened with tq_init() or
- * tq_init_485().
+ * #TQ_ERR_IN_USE. Once 80 to 99 are all taken, handles 100 to 1099 follow, from 100 up:
+ * one process holds up to 1,020 devices at once (each an open port of the system, so
+ * the process's limit of open files applies too). The device keeps its own link mode
+ * (RS-232) and card type: later opening calls do not change them, and neither changes
+ * those of devices opened with tq_init() or tq_init_485().
  *
  * @param[in] name  NUL-terminated port name or URL; null gives #TQ_ERR_PARAM.
  * @param baud  9600, 19200, 28800, 38400, 57600 or 115200; any other value gives 9600.
- * @return The device handle (80 to 99); or #TQ_ERR_PARAM for a null or empty name;
+ * @return The device handle (80 to 1099); or #TQ_ERR_PARAM for a null or empty name;
  *         #TQ_ERR_IN_USE when the port is open already (in this process, under this or
  *         another handle, or in another program) or every handle is taken; otherwise the
  *         status tq_init() gives for the same failure. After a failure to open the port,
@@ -80,8 +82,8 @@ TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t *car
  * @brief Decrements a value block in the Mifare Classic format and transfers the result
  *        into the same block, whatever card type the last request answered.
  *
- * tq_decrement() follows the process-wide card type of the last tq_request() of any
- * device; this call always sends the card's own decrement and transfer, as
+ * tq_decrement() follows the card type of the last tq_request(): the process-wide one
+ * for a device opened with tq_init(), shared by every such device; this call always sends the card's own decrement and transfer, as
  * tq_increment() does.
  * @param dev device handle.
  * @param block the value block, in an authenticated sector.

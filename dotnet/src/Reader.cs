@@ -25,7 +25,7 @@ namespace Tqreader
       this.handle = handle;
     }
 
-    /// <summary>The device handle for the functions of Native (80 to 99).</summary>
+    /// <summary>The device handle for the functions of Native (80 to 99, or from 100 on once those are taken).</summary>
     public int Handle {
       get {
         if (handle == 0)

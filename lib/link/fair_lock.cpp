@@ -15,6 +15,7 @@ void FairLock::lock() {
     first_ = &self;
   }
   last_ = &self;
+  ++waiting_;
   self.wake.wait(hold, [&self] { return self.granted; });
 }
 
@@ -27,11 +28,17 @@ void FairLock::unlock() {
   }
   // Handed over without ever being free, so no newcomer slips in between.
   first_ = next->next;
+  --waiting_;
   if (first_ == nullptr) last_ = nullptr;
   next->granted = true;
   // Woken under the mutex: the waiter's condition variable lives on its
   // stack and is gone as soon as it has seen `granted` and returned.
   next->wake.notify_one();
+}
+
+std::size_t FairLock::waiting() {
+  std::lock_guard hold(mutex_);
+  return waiting_;
 }
 
 }  // namespace tq

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 
 namespace tq {
@@ -18,6 +19,9 @@ class FairLock {
 
   void lock();
   void unlock();
+
+  // How many callers wait for the lock now: for tests that line callers up.
+  std::size_t waiting();
 
  private:
   // A waiting caller, on its own stack: it sleeps until unlock() hands it
@@ -32,6 +36,7 @@ class FairLock {
   bool held_ = false;
   Waiter* first_ = nullptr;  // the queue of waiters, oldest first
   Waiter* last_ = nullptr;
+  std::size_t waiting_ = 0;
 };
 
 }  // namespace tq

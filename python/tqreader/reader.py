@@ -19,7 +19,7 @@ from ._values import ValueFunctions
 from .errors import TqError, refuse, wrong_type
 
 PORT_COUNT = 20  # port numbers 0 to 19: COM1 to COM20
-HANDLE_BASE = 80  # device handles are 80 to 99
+HANDLE_BASE = 80  # port number n has device handle n + 80
 BAUD_RATES = (9600, 19200, 28800, 38400, 57600, 115200)
 
 # Opening a station by port number sets the process-wide station address
@@ -194,13 +194,15 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
 
     @property
     def handle(self) -> int:
-        """The library's device handle, 80 to 99."""
+        """The library's device handle: 80 to 99, or from 100 on once those are taken."""
         return self._handle
 
     @property
-    def port(self) -> int:
-        """The port number behind the handle, 0 to 19 (handle - 80)."""
-        return self._handle - HANDLE_BASE
+    def port(self) -> Optional[int]:
+        """The port number behind the handle, 0 to 19 (handle - 80), or None for a
+        handle from 100 on, which no port number names."""
+        number = self._handle - HANDLE_BASE
+        return number if 0 <= number < 20 else None
 
     @property
     def name(self) -> Optional[str]:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two readers driven from two threads, built with ThreadSanitizer: any data
-# race in the library (or the simulated readers behind it) fails the run.
+# Readers driven from threads of their own, opened and closed while others
+# call, built with ThreadSanitizer: any data race in the library (or the
+# simulated readers behind it) fails the run.
 #   scripts/ci/tsan.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
