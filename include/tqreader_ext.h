@@ -93,12 +93,17 @@ TQ_API int16_t TQ_CALL tqx_request_once(int32_t dev, uint8_t mode, uint16_t *car
 TQ_API int16_t TQ_CALL tqx_decrement_block(int32_t dev, uint8_t block, uint32_t value);
 
 /**
- * @brief The card broke the T=1 block protocol: its blocks kept failing after the
- *        retries ISO/IEC 7816-3 allows, it aborted the chain, or it asked for something
- *        the host does not serve. The reader and its link are fine; the next
- *        tqx_cpu_transmit() resynchronises with the card first.
+ * @defgroup ext_status Status codes of the extensions
+ * Results that only extensions give, beside those of tqreader.h. #TQ_ERR_T1_PROTOCOL
+ * comes from tqx_cpu_transmit() when the contact card's blocks kept failing after the
+ * retries ISO/IEC 7816-3 allows, it aborted the chain, or it asked for something the
+ * host does not serve; the reader and its link are fine, and the next call
+ * resynchronises with the card first.
+ * @{
  */
+/** The card broke the T=1 block protocol: retries spent, an abort, or a request not served. */
 #define TQ_ERR_T1_PROTOCOL (-83)
+/** @} */
 
 /**
  * @brief Exchanges one APDU with the contact card in the protocol its last reset chose,

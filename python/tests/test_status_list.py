@@ -33,16 +33,21 @@ def status_list():
 
 
 def header_status_group():
-    """(name, value, comment) of every constant in the header's status group."""
-    header = (REPO / "include" / "tqreader.h").read_text()
-    group = re.search(r"@defgroup status .*?@\{(.*?)/\*\* @\} \*/", header, flags=re.S)
-    assert group, "the header has no status group"
-    return [
-        (name, int(value), " ".join(comment.split()))
-        for comment, name, value in re.findall(
-            r"/\*\*(.*?)\*/\s*#define\s+(TQ_\w+)\s+\(?(-?\d+)\)?", group.group(1), flags=re.S
-        )
-    ]
+    """(name, value, comment) of every constant in the headers' status groups, in order
+    of value from 0 down."""
+    constants = []
+    for header_name, group_name in (("tqreader.h", "status"), ("tqreader_ext.h", "ext_status")):
+        header = (REPO / "include" / header_name).read_text()
+        group = re.search(r"@defgroup " + group_name + r" .*?@\{(.*?)/\*\* @\} \*/", header,
+                          flags=re.S)
+        assert group, f"{header_name} has no status group"
+        constants += [
+            (name, int(value), " ".join(comment.split()))
+            for comment, name, value in re.findall(
+                r"/\*\*(.*?)\*/\s*#define\s+(TQ_\w+)\s+\(?(-?\d+)\)?", group.group(1), flags=re.S
+            )
+        ]
+    return sorted(constants, key=lambda constant: -constant[1])
 
 
 def sentence(meaning: str) -> str:
@@ -57,8 +62,9 @@ def test_the_list_names_every_status_constant_of_the_header_once():
     assert names == [name for name, _, _ in header]
     # Every value is the one the exported interface fixes.
     values = [value for _, value, _ in header]
+    # -83 is an extension's (tqx_cpu_transmit).
     assert values == [0, -1, -16, -17, -32, -33, -34, -35, -36, -48, -49, -64, -65, -80, -81,
-                      -82, -115]
+                      -82, -83, -115]
 
 
 def test_the_headers_comments_are_the_lists_meanings():

@@ -10,11 +10,12 @@ import re
 import sys
 
 # Ways a size is stated: "16 bytes", "room for 33 characters", "32 hex digits",
-# "count bytes", "2 * len hex digits", "one `uint32_t`", a NUL-terminated text.
+# "count bytes", "apdu_len bytes", "2 * len hex digits", "one `uint32_t`", a NUL-terminated text.
 SIZE_FORMS = [
     r"\b\d+ (bytes?|characters?|hex digits)\b",
     r"\broom for \d+",
     r"\b(count|len) bytes\b",
+    r"\b\w+_(len|size) bytes\b",
     r"\b2 \* (count|len) (hex digits|\+ 1 characters)",
     r"\bone `u?int(8|16|32)_t`",
     r"\bNUL-terminated\b",
