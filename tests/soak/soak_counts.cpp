@@ -5,6 +5,11 @@
 
 namespace tq::soak {
 
+bool Counts::passes() const {
+  return silent_corruptions == 0 && success_not_applied == 0 && applied_twice == 0 &&
+         value_wrong == 0 && over_bound == 0;
+}
+
 void Counts::add(const Counts& other) {
   reads += other.reads;
   writes += other.writes;

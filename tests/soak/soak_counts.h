@@ -1,4 +1,4 @@
-// What the line-noise soak counts, per worker process and in all.
+// What the line-noise soak counts, per reader and in all.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ struct Counts {
   std::uint64_t value_wrong = 0;                     // the block holds anything else
   std::map<int, std::uint64_t> value_failure_codes;  // status -> how many
 
+  // No silent corruption, no value operation applied twice, reported done
+  // but not applied or leaving anything else, and no call over the bound.
+  bool passes() const;
   void add(const Counts& other);
   // One line of text, and back; for the pipe from a worker to the parent.
   std::string to_line() const;

@@ -1,26 +1,24 @@
-// One worker of the line-noise soak: its own simulated reader on its own
-// pty, and the library in its own process (the library serves one call at a
-// time within a process), alternating block writes and reads of sector 1
-// while the reader's answers are corrupted at the given rate; then value
-// operations on the value blocks 5 and 6 of the same sector.
+// One worker process of the line-noise soak: several simulated readers at
+// once, one thread each, through the one library of the process; the reader
+// whose plan says so is opened the classic way, the others by name.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "soak_counts.h"
+#include "soak_reader.h"
 
 namespace tq::soak {
 
-struct WorkerPlan {
-  std::uint64_t calls = 0;
-  std::uint64_t value_calls = 0;
-  double noise_rate = 0.0;
-  std::uint32_t seed = 0;
+struct ReaderResult {
+  bool ran = false;  // reached before the noise, and in step after it
+  Counts counts;
+  std::string error;  // why not, when it did not run
 };
 
-// False with the reason when the reader could not be started or reached
-// before the noise was switched on.
-bool run_worker(const WorkerPlan& plan, Counts& counts, std::string& error);
+// Runs one thread per plan and gives each reader's result, in plan order,
+// once every thread has ended.
+std::vector<ReaderResult> run_worker(const std::vector<ReaderPlan>& plans);
 
 }  // namespace tq::soak
