@@ -73,6 +73,7 @@ class DeviceTable {
   void note_next_sequence(std::uint8_t next) {
     next_sequence_.store(next, std::memory_order_relaxed);
   }
+  std::uint8_t next_sequence() const { return next_sequence_.load(std::memory_order_relaxed); }
 
   // Back to the state at load: no device, no memory. The ports go with
   // their devices.

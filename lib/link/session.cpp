@@ -39,7 +39,12 @@ bool Session::has_port() const {
 
 LineState& Session::line() {
   if (Device* device = live()) return device->line;
-  if (scratch_ == nullptr) scratch_ = std::make_unique<LineState>();
+  if (scratch_ == nullptr) {
+    // A frame to no device still takes the process's next sequence byte, as
+    // it always did.
+    scratch_ = std::make_unique<LineState>();
+    scratch_->memory.frame_sequence = device_table().next_sequence();
+  }
   return *scratch_;
 }
 

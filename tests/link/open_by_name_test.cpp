@@ -114,13 +114,44 @@ TEST_F(OpenByNameTest, ASilentReaderFailsTheOpeningAndFreesTheHandle) {
   EXPECT_FALSE(is_open(99));
 }
 
-TEST_F(OpenByNameTest, WhenEveryHandleIsTakenNothingIsOpened) {
+TEST_F(OpenByNameTest, OnceThePortNumbersHandlesAreTakenNamesGetHandlesFromAHundredUp) {
   for (int n = 0; n < kPortCount; ++n) {
     reader_on(n).answer(0).answer(0, {0, 0});
     ASSERT_EQ(tq_init(static_cast<std::int16_t>(n), 9600), 80 + n);
   }
-  EXPECT_EQ(tqx_open("rfc2217://reader.example:7001", 9600), TQ_ERR_IN_USE);
-  EXPECT_EQ(platform.opened.size(), static_cast<std::size_t>(kPortCount));
+  for (int n : {20, 21, 22}) reader_on(n).answer(0).answer(0, {0, 0});
+  EXPECT_EQ(tqx_open("fake:20", 9600), 100);
+  EXPECT_EQ(tqx_open("fake:21", 9600), 101);
+  EXPECT_EQ(tq_exit(100), TQ_OK);
+  EXPECT_EQ(tqx_open("fake:22", 9600), 100);
+  // Every export takes them: the reader behind 101 answers.
+  reader_on(21).answer(0);
+  EXPECT_EQ(tq_beep(101, 0), TQ_OK);
+}
+
+TEST_F(OpenByNameTest, ADeviceOpenedByNameKeepsItsOwnCardType) {
+  reader_on(0).answer(0).answer(0, {0, 0}).answer(0, {0x10, 0x00});
+  reader_on(3).answer(0).answer(0, {0, 0}).answer(0, {0x04, 0x00});
+  ASSERT_EQ(tq_init(0, 9600), 80);
+  ASSERT_EQ(tqx_open("/dev/ttyUSB0", 9600), 99);
+  std::uint16_t card_type = 0;
+  EXPECT_EQ(tq_request(80, 1, &card_type), TQ_OK);  // a card of type 16 on the classic device
+  EXPECT_EQ(tq_request(99, 1, &card_type), TQ_OK);  // a Mifare Classic 1K on the named one
+  EXPECT_EQ(link_state().last_card_type, 16);       // the named device's answer left it alone
+  EXPECT_EQ(Session(99).card_type(), 4);
+}
+
+TEST(DeviceTableTest, HoldsOneThousandAndTwentyDevicesAndRefusesTheNext) {
+  DeviceTable table;
+  for (int i = 0; i < 1020; ++i) {
+    const Reservation reservation =
+        table.reserve_free("reader " + std::to_string(i), LinkRoute{kLinkRs232, 0});
+    ASSERT_EQ(reservation.claim, Claim::claimed) << i;
+    ASSERT_EQ(reservation.dev, i < 20 ? 99 - i : 100 + (i - 20)) << i;
+  }
+  EXPECT_EQ(table.reserve_free("one more", LinkRoute{kLinkRs232, 0}).claim,
+            Claim::no_handle_free);
+  EXPECT_EQ(table.reserve_free("reader 7", LinkRoute{kLinkRs232, 0}).claim, Claim::name_taken);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ bool FakePort::close() {
 }
 
 FakePlatform::FakePlatform() {
-  for (int i = 0; i < kPortCount; ++i) ports_.push_back(std::make_unique<FakePort>(clock));
+  for (int i = 0; i < kFakePorts; ++i) ports_.push_back(std::make_unique<FakePort>(clock));
 }
 
 std::string FakePlatform::port_name(int port_number) {
@@ -138,7 +138,7 @@ std::unique_ptr<SerialPort> FakePlatform::open_port(const std::string& name,
   } else if (name.rfind("fake:", 0) == 0) {
     port_number = std::stoi(name.substr(5));
   }
-  if (port_number < 0 || port_number >= kPortCount) {
+  if (port_number < 0 || port_number >= kFakePorts) {
     error = OpenError::failed;
     errno = ENOENT;
     return nullptr;

@@ -105,8 +105,11 @@ class FakePort final : public SerialPort {
   std::vector<LineByte> read_;
 };
 
-// Twenty fake ports behind the platform interface, and the virtual clock.
-// Port number n is named "fake:<n>"; a test may give a port other names.
+// Fake ports behind the platform interface, and the virtual clock: twenty
+// for the port numbers and a few more, for readers opened by name only.
+// Port n is named "fake:<n>"; a test may give a port other names.
+inline constexpr int kFakePorts = kPortCount + 4;
+
 class FakePlatform final : public Platform {
  public:
   FakePlatform();
@@ -115,7 +118,7 @@ class FakePlatform final : public Platform {
   FakePort& port(int port_number) { return *ports_[static_cast<std::size_t>(port_number)]; }
 
   // Opening faults, by port number.
-  std::array<OpenError, kPortCount> open_error{};
+  std::array<OpenError, kFakePorts> open_error{};
   std::vector<int> opened;  // port numbers, in the order the library opened them
   std::map<std::string, int> other_names;  // more names for fake ports
 
