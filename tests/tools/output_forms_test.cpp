@@ -160,25 +160,6 @@ TEST(ClockFieldsTest, LocalTimeUsesMondayAsOne) {
   EXPECT_EQ(clock_from_tm(sunday), (ClockBytes{0x24, 0x03, 0x17, 0x09, 0x00, 0x00, 0x07}));
 }
 
-struct AtrCase {
-  std::vector<std::uint8_t> atr;
-  const char* protocol;
-};
-
-class AtrProtocol : public ::testing::TestWithParam<AtrCase> {};
-
-TEST_P(AtrProtocol, ReadsTd1) {
-  EXPECT_EQ(atr_protocol(GetParam().atr), GetParam().protocol);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Atrs, AtrProtocol,
-    ::testing::Values(AtrCase{{0x3B, 0x80, 0x01}, "T=1"}, AtrCase{{0x3B, 0x90, 0x11, 0x01}, "T=1"},
-                      AtrCase{{0x3B, 0x60, 0x00, 0x00}, "T=0"},
-                      AtrCase{{0x3B, 0x80}, "T=0"},                    // TD1 announced, missing
-                      AtrCase{{0x3B, 0xF0, 0x11, 0x22, 0x33}, "T=0"},  // TD1 past the end
-                      AtrCase{{0x3B, 0x88, 0x01, 0x54}, "T=1"}));
-
 TEST(StatusWordTest, NamesTheCommonStatusWords) {
   EXPECT_EQ(status_word_text(0x90, 0x00), "success");
   EXPECT_EQ(status_word_text(0x61, 0x10), "success, 16 more bytes to fetch");

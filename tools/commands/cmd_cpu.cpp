@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apdu_text.h"
+#include "contact_protocol.h"
 #include "command_table.h"
 #include "hex_input.h"
 #include "terminal.h"
@@ -142,10 +143,10 @@ int run_atr(Context& context, const ParsedArgs& args) {
   if (const int code = reset_card(context, atr); code != kExitOk) return code;
   if (context.json()) {
     context.print_json(Json::object(
-        {{"ok", true}, {"atr", format_hex(atr.view())}, {"protocol", atr_protocol(atr.view())}}));
+        {{"ok", true}, {"atr", format_hex(atr.view())}, {"protocol", contact_protocol(context.dev)}}));
   } else {
     context.print("ATR       " + format_hex(atr.view(), ' ') + "\nProtocol  " +
-                  atr_protocol(atr.view()) + "\n");
+                  contact_protocol(context.dev) + "\n");
   }
   return kExitOk;
 }
@@ -162,7 +163,7 @@ int run_apdu(Context& context, const ParsedArgs& args) {
   if (!args.has("no-reset")) {
     if (const int code = reset_card(context, atr); code != kExitOk) return code;
     if (!context.json()) {
-      context.print("ATR " + format_hex(atr.view(), ' ') + " (" + atr_protocol(atr.view()) + ")\n");
+      context.print("ATR " + format_hex(atr.view(), ' ') + " (" + contact_protocol(context.dev) + ")\n");
     }
   }
   if (args.operands.empty()) return interactive(context, raw);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "apdu_text.h"
+#include "contact_protocol.h"
 #include "card_access.h"
 #include "card_dump.h"
 #include "command_table.h"
@@ -215,7 +216,7 @@ int run_demo(Context& context, const ParsedArgs& args) {
     const int status = tq_cpureset(dev, &atr_length, atr.data());
     if (status != TQ_OK) return failed("Resetting the contact card", "tq_cpureset", status);
     const auto view = std::span(atr).first(atr_length);
-    return done("ATR " + format_hex(view, ' ') + " (" + atr_protocol(view) + ")");
+    return done("ATR " + format_hex(view, ' ') + " (" + contact_protocol(dev) + ")");
   });
   tour.step("Exchange an APDU", [&] {
     std::array<std::uint8_t, kAnswerRoom> response{};

@@ -4,16 +4,6 @@
 
 namespace tqtool {
 
-std::string atr_protocol(std::span<const std::uint8_t> atr) {
-  if (atr.size() < 2 || (atr[1] & 0x80) == 0) return "T=0";
-  std::size_t at = 2;
-  for (std::uint8_t bit : {0x10, 0x20, 0x40}) {
-    if ((atr[1] & bit) != 0) ++at;
-  }
-  if (at >= atr.size()) return "T=0";
-  return "T=" + std::to_string(atr[at] & 0x0F);
-}
-
 std::string status_word_text(std::uint8_t sw1, std::uint8_t sw2) {
   char text[64];
   switch (sw1) {
