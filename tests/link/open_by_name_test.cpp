@@ -141,6 +141,29 @@ TEST_F(OpenByNameTest, ADeviceOpenedByNameKeepsItsOwnCardType) {
   EXPECT_EQ(Session(99).card_type(), 4);
 }
 
+TEST_F(OpenByNameTest, APortOpenedAgainCarriesOnItsSequenceAndANewPortStartsAfterTheLastFrame) {
+  // Opening sends two frames (configuration, probe): sequence 0 and 1.
+  ScriptedReader& first = reader_on(3);
+  first.answer(0).answer(0, {0, 0}).answer(0);
+  ASSERT_EQ(tqx_open("/dev/ttyUSB0", 9600), 99);
+  EXPECT_EQ(tq_beep(99, 0), TQ_OK);  // 2
+  ASSERT_EQ(tq_exit(99), TQ_OK);
+  // Another port, never opened before: it starts where the process left off.
+  ScriptedReader& second = reader_on(4);
+  second.answer(0).answer(0, {0, 0});
+  ASSERT_EQ(tqx_open("/dev/ttyUSB1", 9600), 99);
+  // The first port again, while the second is open: it carries on at 3.
+  first.answer(0).answer(0, {0, 0});
+  ASSERT_EQ(tqx_open("/dev/ttyUSB0", 9600), 98);
+
+  std::vector<int> first_sequence;
+  for (const Request& request : first.requests()) first_sequence.push_back(request.sequence);
+  EXPECT_EQ(first_sequence, (std::vector<int>{0, 1, 2, 3, 4}));
+  std::vector<int> second_sequence;
+  for (const Request& request : second.requests()) second_sequence.push_back(request.sequence);
+  EXPECT_EQ(second_sequence, (std::vector<int>{3, 4}));
+}
+
 TEST(DeviceTableTest, HoldsOneThousandAndTwentyDevicesAndRefusesTheNext) {
   DeviceTable table;
   for (int i = 0; i < 1020; ++i) {
