@@ -248,7 +248,10 @@ class Runner:
             if "pcsc" in block.tags:
                 self.skipped.append(f"{block.where}: PC/SC, run by scripts/ci/pcsc.sh (--pcsc)")
             return None
-        if block.lang == "csharp" and not (shutil.which("mcs") and shutil.which("mono")):
+        # C# blocks, and shell blocks that build C# with Mono's compiler.
+        needs_mono = block.lang == "csharp" or (
+            block.lang == "sh" and re.search(r"^\s*(mcs|mono)\b", block.text, flags=re.M))
+        if needs_mono and not (shutil.which("mcs") and shutil.which("mono")):
             self.skipped.append(f"{block.where}: C#, no mcs and mono on this machine")
             return None
         self.ran += 1
