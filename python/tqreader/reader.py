@@ -47,9 +47,10 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
     the wrong type :class:`TypeError`; a method returns only when the reader
     did what was asked.
 
-    Threads: the library serves its calls one at a time behind one lock of
-    its own, for every reader of the process, so a Reader may be used from
-    several threads without a lock in Python; each call waits its turn.
+    Threads: the library has a lock for each port, so a Reader may be used
+    from several threads without a lock in Python; calls on one reader take
+    turns, and calls on different readers run at the same time (Python's
+    lock is let go for every call into the library).
     A reader opened with :meth:`open_device` keeps its own link mode (RS-232
     or RS-485) and station address. For readers opened by port number they
     are process-wide: the last :meth:`open` or :meth:`open_rs485` decides
