@@ -2,6 +2,12 @@
 // slot in the low (0 contactless, 1 contact). Each entry point catches
 // everything: an exception leaving the driver would take pcscd down with
 // every reader in it.
+//
+// The driver is thread-safe across readers, so pcscd calls its readers side
+// by side: the table's mutex is held only to look a reader up or to change
+// the table, never across a library call or a wait, and each reader's own
+// mutex guards everything done on it. The two slots of a reader share its
+// one line, so pcscd serialises them (TAG_IFD_SLOT_THREAD_SAFE 0).
 // pcsc-lite's header declares the entry points without C linkage for C++.
 extern "C" {
 #include <PCSC/reader.h>
@@ -16,9 +22,10 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "contact_slot.h"
+#include "contactless_slot.h"
 #include "device_name.h"
 #include "reader_state.h"
-#include "slots.h"
 
 namespace tq::pcsc {
 namespace {
@@ -34,6 +41,7 @@ constexpr UCHAR kIccType = 1;
 constexpr char kVendor[] = "tqreader";
 constexpr DWORD kVersion = 0x01000000;
 
+// Guards the table only: looked up and changed, never held across a call to a reader.
 std::mutex table_mutex;
 std::map<DWORD, std::shared_ptr<Reader>>& table() {
   static std::map<DWORD, std::shared_ptr<Reader>> readers;
@@ -44,6 +52,10 @@ std::shared_ptr<Reader> find(DWORD lun) {
   std::lock_guard lock(table_mutex);
   const auto it = table().find(lun >> 16);
   return it == table().end() ? nullptr : it->second;
+}
+
+Clock::time_point now() {
+  return open_calls().now();
 }
 
 DWORD slot_of(DWORD lun) {
@@ -67,16 +79,21 @@ RESPONSECODE create(DWORD lun, const DeviceName& name) {
     std::lock_guard lock(table_mutex);
     if (table().count(lun >> 16) || table().size() >= kMostReaders) return IFD_COMMUNICATION_ERROR;
   }
+  std::lock_guard reader_lock(reader->mutex);
+  if (!ensure_open(*reader, now())) {
+    log("cannot open the reader", lun);
+    return IFD_COMMUNICATION_ERROR;
+  }
   {
-    std::lock_guard lock(reader->mutex);
-    if (!ensure_open(*reader, Clock::now())) {
-      log("cannot open the reader", lun);
-      return IFD_COMMUNICATION_ERROR;
+    std::lock_guard lock(table_mutex);
+    if (!table().count(lun >> 16) && table().size() < kMostReaders) {
+      table()[lun >> 16] = reader;
+      return IFD_SUCCESS;
     }
   }
-  std::lock_guard lock(table_mutex);
-  table()[lun >> 16] = reader;
-  return IFD_SUCCESS;
+  // Another opening of the same Lun came first.
+  close_reader(*reader);
+  return IFD_COMMUNICATION_ERROR;
 }
 
 template <typename Body>
@@ -172,7 +189,10 @@ IFD_ENTRY RESPONSECODE IFDHGetCapabilities(DWORD Lun, DWORD Tag, PDWORD Length, 
         const UCHAR n = kMostReaders;
         return copy_out(&n, 1, Length, Value);
       }
-      case TAG_IFD_THREAD_SAFE:
+      case TAG_IFD_THREAD_SAFE: {
+        const UCHAR yes = 1;
+        return copy_out(&yes, 1, Length, Value);
+      }
       case TAG_IFD_SLOT_THREAD_SAFE: {
         const UCHAR no = 0;
         return copy_out(&no, 1, Length, Value);
@@ -236,15 +256,18 @@ IFD_ENTRY RESPONSECODE IFDHPowerICC(DWORD Lun, DWORD Action, PUCHAR Atr, PDWORD 
     if (!reader || AtrLength == nullptr) return IFD_COMMUNICATION_ERROR;
     const bool picc = slot_of(Lun) == kPiccSlot;
     std::lock_guard lock(reader->mutex);
+    LibraryContactCalls contact(*reader);
     if (Action == IFD_POWER_DOWN) {
       *AtrLength = 0;
-      picc ? picc_power_down(*reader) : icc_power_down(*reader);
+      picc ? picc_power_down(*reader) : icc_power_down(*reader, contact);
       return IFD_SUCCESS;
     }
     if (Action != IFD_POWER_UP && Action != IFD_RESET) return IFD_NOT_SUPPORTED;
     const Outcome outcome =
-        picc ? picc_power_up(*reader, Clock::now()) : icc_power_up(*reader, Clock::now());
-    if (outcome == Outcome::link_down) return IFD_COMMUNICATION_ERROR;
+        picc ? picc_power_up(*reader, now()) : icc_power_up(*reader, contact, now());
+    if (outcome == Outcome::link_down || outcome == Outcome::failed) {
+      return IFD_COMMUNICATION_ERROR;
+    }
     if (outcome == Outcome::no_card) {
       *AtrLength = 0;
       return IFD_ERROR_POWER_ACTION;
@@ -267,10 +290,12 @@ IFD_ENTRY RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER, PUCHAR TxBu
     std::vector<std::uint8_t> response;
     const std::span<const std::uint8_t> apdu(TxBuffer, TxLength);
     std::lock_guard lock(reader->mutex);
+    LibraryContactCalls contact(*reader);
     const Outcome outcome = slot_of(Lun) == kPiccSlot
-                                ? picc_transmit(*reader, apdu, response, Clock::now())
-                                : icc_transmit(*reader, apdu, response, Clock::now());
-    if (outcome == Outcome::link_down) {
+                                ? picc_transmit(*reader, apdu, response)
+                                : icc_transmit(*reader, contact, apdu, response);
+    // A T=1 failure ends this APDU only: the reader stays up, unlike after a broken link.
+    if (outcome == Outcome::link_down || outcome == Outcome::failed) {
       *RxLength = 0;
       return IFD_COMMUNICATION_ERROR;
     }
@@ -304,8 +329,9 @@ IFD_ENTRY RESPONSECODE IFDHICCPresence(DWORD Lun) {
     const auto reader = find(Lun);
     if (!reader) return IFD_COMMUNICATION_ERROR;
     std::lock_guard lock(reader->mutex);
-    const Presence presence = slot_of(Lun) == kPiccSlot ? picc_presence(*reader, Clock::now())
-                                                        : icc_presence(*reader, Clock::now());
+    LibraryContactCalls contact(*reader);
+    const Presence presence = slot_of(Lun) == kPiccSlot ? picc_presence(*reader, now())
+                                                        : icc_presence(*reader, contact, now());
     return presence_code(presence);
   });
 }

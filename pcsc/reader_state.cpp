@@ -8,8 +8,6 @@
 namespace tq::pcsc {
 namespace {
 
-constexpr std::chrono::seconds kMostBackoff{30};
-
 std::int32_t library_open(const DeviceName& name) {
   if (name.port_number) return tq_init(*name.port_number, name.baud);
   if (name.rs485) return tqx_open_485(name.port.c_str(), name.baud, *name.rs485);
@@ -20,28 +18,32 @@ void library_close(std::int32_t dev) {
   tq_exit(dev);
 }
 
+void start_backoff(Reader& reader) {
+  reader.next_open = open_calls().now() + reader.backoff;
+  reader.backoff = std::min(reader.backoff * 2, kMostBackoff);
+}
+
 }  // namespace
 
 OpenCalls& open_calls() {
-  static OpenCalls calls{library_open, library_close};
+  static OpenCalls calls{library_open, library_close, Clock::now};
   return calls;
 }
 
 bool ensure_open(Reader& reader, Clock::time_point now) {
   if (reader.dev >= 0) return true;
-  if (now < reader.next_open) return false;
+  if (reader.closed || now < reader.next_open) return false;
   const std::int32_t dev = open_calls().open(reader.name);
   if (dev < 0) {
-    reader.next_open = now + reader.backoff;
-    reader.backoff = std::min(reader.backoff * 2, kMostBackoff);
+    start_backoff(reader);
     return false;
   }
   reader.dev = dev;
-  reader.backoff = std::chrono::seconds{1};
+  reader.backoff = kFirstBackoff;
   return true;
 }
 
-void link_lost(Reader& reader, Clock::time_point now) {
+void link_lost(Reader& reader) {
   if (reader.dev >= 0) open_calls().close(reader.dev);
   reader.dev = -1;
   reader.picc.powered = false;
@@ -51,17 +53,19 @@ void link_lost(Reader& reader, Clock::time_point now) {
   reader.icc.powered = false;
   reader.icc.present = false;
   reader.icc.probed = false;
-  reader.next_open = now + reader.backoff;
-  reader.backoff = std::min(reader.backoff * 2, kMostBackoff);
+  start_backoff(reader);
 }
 
 void close_reader(Reader& reader) {
   if (reader.dev >= 0) {
-    if (reader.picc.powered) tq_halt(reader.dev);
-    if (reader.icc.powered) tq_cpudown(reader.dev);
+    // A reader that leaves one call unanswered would only make the other wait out its
+    // time-out too.
+    const bool answered = !reader.picc.powered || tq_halt(reader.dev) >= 0;
+    if (answered && reader.icc.powered) tq_cpudown(reader.dev);
     open_calls().close(reader.dev);
   }
   reader.dev = -1;
+  reader.closed = true;
   reader.picc.storage.wipe();
 }
 

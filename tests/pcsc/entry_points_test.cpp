@@ -1,6 +1,11 @@
-// The built driver's entry points called as pcscd calls them (dlopen), with
-// the simulated reader in this process behind it: slots, ATRs, commands,
-// presence rules, and that no call escapes on bad arguments.
+// The driver's entry points called as pcscd calls them, linked into the test
+// with the simulated reader in this process behind them: slots, ATRs,
+// commands, presence rules, readers side by side, and that no call escapes
+// on bad arguments. The opening calls and the clock behind the entry points
+// are the test's: the library's own opening, except for a port the test
+// holds inside its opening or refuses, and a clock that moves only when the
+// test moves it. The built driver is loaded as pcscd loads it, once, to see
+// what it shows.
 // pcsc-lite's headers first: they declare C functions without C linkage for C++.
 extern "C" {
 #include <PCSC/reader.h>  // not the simulator's reader.h
@@ -9,71 +14,126 @@ extern "C" {
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "reader_state.h"
 #include "simulator.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
 
 constexpr DWORD kPicc = 0x00000;
 constexpr DWORD kIcc = 0x00001;
 
 struct Driver {
-  void* handle = nullptr;
-  RESPONSECODE (*create_by_name)(DWORD, LPSTR) = nullptr;
-  RESPONSECODE (*create)(DWORD, DWORD) = nullptr;
-  RESPONSECODE (*close)(DWORD) = nullptr;
-  RESPONSECODE (*get_capabilities)(DWORD, DWORD, PDWORD, PUCHAR) = nullptr;
-  RESPONSECODE (*set_protocol)(DWORD, DWORD, UCHAR, UCHAR, UCHAR, UCHAR) = nullptr;
-  RESPONSECODE (*power)(DWORD, DWORD, PUCHAR, PDWORD) = nullptr;
+  RESPONSECODE (*create_by_name)(DWORD, LPSTR) = IFDHCreateChannelByName;
+  RESPONSECODE (*create)(DWORD, DWORD) = IFDHCreateChannel;
+  RESPONSECODE (*close)(DWORD) = IFDHCloseChannel;
+  RESPONSECODE (*get_capabilities)(DWORD, DWORD, PDWORD, PUCHAR) = IFDHGetCapabilities;
+  RESPONSECODE(*set_protocol)
+  (DWORD, DWORD, UCHAR, UCHAR, UCHAR, UCHAR) = IFDHSetProtocolParameters;
+  RESPONSECODE (*power)(DWORD, DWORD, PUCHAR, PDWORD) = IFDHPowerICC;
   RESPONSECODE (*transmit)
-  (DWORD, SCARD_IO_HEADER, PUCHAR, DWORD, PUCHAR, PDWORD, PSCARD_IO_HEADER) = nullptr;
-  RESPONSECODE (*control)(DWORD, DWORD, PUCHAR, DWORD, PUCHAR, DWORD, LPDWORD) = nullptr;
-  RESPONSECODE (*presence)(DWORD) = nullptr;
-
-  template <typename F>
-  void bind(F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(handle, name));
-  }
-  bool load(const char* path) {
-    handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return false;
-    bind(create_by_name, "IFDHCreateChannelByName");
-    bind(create, "IFDHCreateChannel");
-    bind(close, "IFDHCloseChannel");
-    bind(get_capabilities, "IFDHGetCapabilities");
-    bind(set_protocol, "IFDHSetProtocolParameters");
-    bind(power, "IFDHPowerICC");
-    bind(transmit, "IFDHTransmitToICC");
-    bind(control, "IFDHControl");
-    bind(presence, "IFDHICCPresence");
-    return create_by_name && create && close && get_capabilities && set_protocol && power &&
-           transmit && control && presence;
-  }
+  (DWORD, SCARD_IO_HEADER, PUCHAR, DWORD, PUCHAR, PDWORD, PSCARD_IO_HEADER) = IFDHTransmitToICC;
+  RESPONSECODE (*control)(DWORD, DWORD, PUCHAR, DWORD, PUCHAR, DWORD, LPDWORD) = IFDHControl;
+  RESPONSECODE (*presence)(DWORD) = IFDHICCPresence;
 };
 
 Driver& driver() {
   static Driver d;
-  static const bool loaded = d.load(TQ_PCSC_DRIVER_PATH);
-  EXPECT_TRUE(loaded) << dlerror();
   return d;
 }
+
+// The opening calls and the clock behind the driver. A port named in `held` is kept
+// inside its opening until the test lets it go, then refused; a port named in
+// `moved_to` opens the port named there instead (a reader plugged back in elsewhere).
+class Outside {
+ public:
+  Outside() : saved_(tq::pcsc::open_calls()) {
+    tq::pcsc::open_calls().open = [this](const tq::pcsc::DeviceName& name) { return open(name); };
+    tq::pcsc::open_calls().now = [this] {
+      return tq::pcsc::Clock::time_point{} + 1h + std::chrono::nanoseconds(clock_ns_.load());
+    };
+  }
+  ~Outside() { tq::pcsc::open_calls() = saved_; }
+  Outside(const Outside&) = delete;
+  Outside& operator=(const Outside&) = delete;
+
+  void advance(std::chrono::nanoseconds step) { clock_ns_ += step.count(); }
+
+  void hold(const std::string& port) {
+    std::lock_guard lock(mutex_);
+    held_ = port;
+    let_go_ = false;
+  }
+  // Waits until a held opening has begun; false if none began within a generous bound.
+  bool wait_inside() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [this] { return inside_; });
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+  void move(const std::string& port, const std::string& to) {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+    moved_from_ = port;
+    moved_to_ = to;
+  }
+  int tries(const std::string& port) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(tried_.begin(), tried_.end(), port));
+  }
+
+ private:
+  std::int32_t open(tq::pcsc::DeviceName name) {
+    std::unique_lock lock(mutex_);
+    tried_.push_back(name.port);
+    if (!held_.empty() && name.port == held_) {
+      inside_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return let_go_; });
+      inside_ = false;
+      return -32;
+    }
+    if (!moved_from_.empty() && name.port == moved_from_) name.port = moved_to_;
+    lock.unlock();
+    return saved_.open(name);
+  }
+
+  tq::pcsc::OpenCalls saved_;
+  std::atomic<std::int64_t> clock_ns_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string held_;
+  bool inside_ = false;
+  bool let_go_ = false;
+  std::string moved_from_;
+  std::string moved_to_;
+  std::vector<std::string> tried_;
+};
 
 class EntryPointsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(driver().handle);
+    outside = std::make_unique<Outside>();
     sim = std::make_unique<tq::sim::Simulator>();
     ASSERT_TRUE(sim->start()) << sim->error();
-    // A short poll period keeps the test's own waits short.
+    // A short poll period keeps the test's own clock steps short.
     std::string name = sim->path() + ":baud=115200:poll=50";
     ASSERT_EQ(driver().create_by_name(kPicc, name.data()), IFD_SUCCESS);
     opened = true;
@@ -82,7 +142,10 @@ class EntryPointsTest : public ::testing::Test {
     if (opened) {
       EXPECT_EQ(driver().close(kPicc), IFD_SUCCESS);
     }
+    // Readers a failed test left open: closing a reader that is not there is no error.
+    for (const DWORD lun : {0x10000, 0x20000}) driver().close(lun);
     if (sim) sim->stop();
+    outside.reset();
   }
 
   Bytes power_up(DWORD lun, RESPONSECODE expected = IFD_SUCCESS) {
@@ -110,9 +173,24 @@ class EntryPointsTest : public ::testing::Test {
     });
   }
 
+  std::unique_ptr<Outside> outside;
   std::unique_ptr<tq::sim::Simulator> sim;
   bool opened = false;
 };
+
+TEST(DriverModuleTest, ShowsPcscdTheTenEntryPointsAndNothingOfItsOwn) {
+  void* module = dlopen(TQ_PCSC_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  for (const char* name :
+       {"IFDHCreateChannelByName", "IFDHCreateChannel", "IFDHCloseChannel", "IFDHGetCapabilities",
+        "IFDHSetCapabilities", "IFDHSetProtocolParameters", "IFDHPowerICC", "IFDHTransmitToICC",
+        "IFDHControl", "IFDHICCPresence"}) {
+    EXPECT_NE(dlsym(module, name), nullptr) << name;
+  }
+  // tq::pcsc::open_calls(): replaceable here, out of reach inside pcscd.
+  EXPECT_EQ(dlsym(module, "_ZN2tq4pcsc10open_callsEv"), nullptr);
+  dlclose(module);
+}
 
 TEST_F(EntryPointsTest, TwoSlotsAndTheCapabilitiesPcscdAsksFor) {
   UCHAR value[64];
@@ -120,10 +198,17 @@ TEST_F(EntryPointsTest, TwoSlotsAndTheCapabilitiesPcscdAsksFor) {
   ASSERT_EQ(driver().get_capabilities(kPicc, TAG_IFD_SLOTS_NUMBER, &length, value), IFD_SUCCESS);
   EXPECT_EQ(length, 1u);
   EXPECT_EQ(value[0], 2);
-  for (const DWORD tag : {TAG_IFD_THREAD_SAFE, TAG_IFD_SLOT_THREAD_SAFE}) {
-    length = sizeof value;
-    ASSERT_EQ(driver().get_capabilities(kPicc, tag, &length, value), IFD_SUCCESS);
-    EXPECT_EQ(value[0], 0);
+  // Readers run side by side (pcscd then gives each its own lock); the two slots of one
+  // reader share its line and take turns (pcscd keeps one lock for both).
+  const std::pair<DWORD, UCHAR> threading[] = {{TAG_IFD_THREAD_SAFE, 1},
+                                               {TAG_IFD_SLOT_THREAD_SAFE, 0}};
+  for (const auto& [tag, expected] : threading) {
+    for (const DWORD lun : {kPicc, kIcc}) {
+      length = sizeof value;
+      ASSERT_EQ(driver().get_capabilities(lun, tag, &length, value), IFD_SUCCESS) << tag;
+      EXPECT_EQ(length, 1u) << tag;
+      EXPECT_EQ(value[0], expected) << tag;
+    }
   }
   length = sizeof value;
   EXPECT_EQ(driver().get_capabilities(kPicc, 0x12345, &length, value), IFD_ERROR_TAG);
@@ -172,7 +257,7 @@ TEST_F(EntryPointsTest, NeverPollsTheFieldWhileTheCardIsPowered) {
   sim->with_reader([](tq::sim::Reader& r) { r.clear_field(); });
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(driver().presence(kPicc), IFD_ICC_PRESENT);
-    usleep(60'000);  // past the poll period each time
+    outside->advance(60ms);  // past the poll period each time
   }
   EXPECT_EQ(requests_seen(), before);
   // An APDU learns that the card left; the next poll reports it.
@@ -187,18 +272,98 @@ TEST_F(EntryPointsTest, PollsAtMostOncePerPeriodWithOneRequestEach) {
   const std::size_t before = requests_seen();
   for (int i = 0; i < 10; ++i) EXPECT_EQ(driver().presence(kPicc), IFD_ICC_NOT_PRESENT);
   EXPECT_EQ(requests_seen(), before + 1);
-  usleep(60'000);
+  outside->advance(60ms);
   EXPECT_EQ(driver().presence(kPicc), IFD_ICC_NOT_PRESENT);
   EXPECT_EQ(requests_seen(), before + 2);
 }
 
 TEST_F(EntryPointsTest, AReaderThatStopsAnsweringIsReportedAndNotRetriedAtOnce) {
+  const std::string port = sim->path();
   sim->stop();
-  usleep(60'000);
+  outside->advance(60ms);
   EXPECT_EQ(driver().presence(kPicc), IFD_COMMUNICATION_ERROR);
-  // Within the back-off the driver does not touch the line again.
+  // Within the back-off the driver does not touch the line again, nor tries to reopen it.
   EXPECT_EQ(driver().presence(kPicc), IFD_COMMUNICATION_ERROR);
+  EXPECT_EQ(driver().presence(kIcc), IFD_COMMUNICATION_ERROR);
   EXPECT_EQ(power_up(kPicc, IFD_COMMUNICATION_ERROR), Bytes{});
+  EXPECT_EQ(outside->tries(port), 1);  // the opening of the fixture
+}
+
+TEST_F(EntryPointsTest, ADeadReadersReopeningHoldsNoOtherReaderAndItIsBackWithinFiveSeconds) {
+  tq::sim::Simulator dying;
+  ASSERT_TRUE(dying.start()) << dying.error();
+  // Started first, so that it cannot take the dead reader's pseudo-terminal number.
+  tq::sim::Simulator third;
+  ASSERT_TRUE(third.start()) << third.error();
+  const std::string port = dying.path();
+  std::string name = port + ":baud=115200";
+  ASSERT_EQ(driver().create_by_name(0x10000, name.data()), IFD_SUCCESS);
+  dying.stop();
+  EXPECT_EQ(driver().presence(0x10000), IFD_COMMUNICATION_ERROR);
+
+  // Past any back-off, the next poll of the dead reader tries its port, and that opening
+  // takes as long as the test wants.
+  outside->hold(port);
+  outside->advance(10s);
+  RESPONSECODE dead_answer = IFD_SUCCESS;
+  std::thread dead([&] { dead_answer = driver().presence(0x10001); });
+  ASSERT_TRUE(outside->wait_inside());
+
+  // Meanwhile the healthy reader answers on both slots, and readers come and go.
+  auto healthy = std::async(std::launch::async, [&] {
+    std::vector<std::string> faults;
+    const auto expect = [&faults](bool ok, const char* what) {
+      if (!ok) faults.emplace_back(what);
+    };
+    expect(driver().presence(kPicc) == IFD_ICC_PRESENT, "presence");
+    expect(power_up(kPicc).size() == 20, "contactless power-up");
+    expect(transmit(kPicc, {0xFF, 0xCA, 0x00, 0x00, 0x00}) ==
+               Bytes({0x11, 0x22, 0x33, 0x44, 0x90, 0x00}),
+           "serial");
+    expect(!power_up(kIcc).empty(), "contact power-up");
+    const Bytes challenge = transmit(kIcc, {0x00, 0x84, 0x00, 0x00, 0x08});
+    expect(challenge.size() == 10 && challenge[8] == 0x90, "challenge");
+    UCHAR value[8];
+    DWORD length = sizeof value;
+    expect(driver().get_capabilities(kPicc, TAG_IFD_ATR, &length, value) ==
+               IFD_ERROR_INSUFFICIENT_BUFFER,
+           "capabilities");
+    std::string third_name = third.path() + ":baud=115200";
+    expect(driver().create_by_name(0x20000, third_name.data()) == IFD_SUCCESS, "create");
+    expect(driver().presence(0x20000) == IFD_ICC_PRESENT, "presence of a new reader");
+    expect(driver().close(0x20000) == IFD_SUCCESS, "close");
+    return faults;
+  });
+  // Only a driver that holds something shared across the opening runs into this bound.
+  const bool finished = healthy.wait_for(10s) == std::future_status::ready;
+  outside->let_go();
+  dead.join();
+  ASSERT_TRUE(finished) << "the healthy reader waited for the dead one's reopening";
+  EXPECT_EQ(healthy.get(), std::vector<std::string>{});
+  EXPECT_EQ(dead_answer, IFD_COMMUNICATION_ERROR);
+  third.stop();
+
+  // Gone for a minute of pcscd's polls, every 400 ms (its port refused at once now), then
+  // plugged back in (a new pseudo-terminal stands for the old port): present again
+  // within five seconds.
+  for (int poll = 0; poll < 150; ++poll) {
+    EXPECT_EQ(driver().presence(0x10000), IFD_COMMUNICATION_ERROR);
+    outside->advance(400ms);
+  }
+  EXPECT_LE(outside->tries(port), 60);  // not at every poll
+  tq::sim::Simulator back;
+  ASSERT_TRUE(back.start()) << back.error();
+  outside->move(port, back.path());
+  std::chrono::milliseconds waited{0};
+  while (driver().presence(0x10000) != IFD_ICC_PRESENT && waited < 10s) {
+    outside->advance(400ms);
+    waited += 400ms;
+  }
+  EXPECT_LE(waited, 5s);
+  EXPECT_EQ(power_up(0x10000).size(), 20u);
+  EXPECT_EQ(transmit(0x10000, {0xFF, 0xCA, 0x00, 0x00, 0x00}),
+            (Bytes{0x11, 0x22, 0x33, 0x44, 0x90, 0x00}));
+  EXPECT_EQ(driver().close(0x10000), IFD_SUCCESS);
 }
 
 TEST_F(EntryPointsTest, ChannelNOpensPortNMinusOneAsTqInitDoes) {

@@ -57,6 +57,7 @@ class Tqsim:
         self.args = list(args)
         self.log_path = self.link + ".log"
         self.process = None
+        self.paused = False
 
     def start(self):
         log = open(self.log_path, "a")
@@ -69,11 +70,31 @@ class Tqsim:
         return self
 
     def control(self, line):
+        """Sends a field command and waits until tqsim has applied it (it logs each one
+        then), so that the next exchange meets the field as the command left it."""
+        before = self._controls_logged()
         with open(self.fifo, "w") as fifo:
             fifo.write(line + "\n")
+        assert wait_for(lambda: self._controls_logged() > before), f"tqsim ignored {line!r}"
+
+    def _controls_logged(self):
+        with open(self.log_path) as log:
+            return sum(1 for entry in log if entry.startswith("tqsim: control: "))
+
+    def pause(self):
+        """Stops the process (SIGSTOP): its line stays open and nothing answers on it, as
+        with a reader that hangs or loses power behind a serial adapter."""
+        self.process.send_signal(signal.SIGSTOP)
+        self.paused = True
+
+    def resume(self):
+        self.process.send_signal(signal.SIGCONT)
+        self.paused = False
 
     def stop(self):
         if self.process:
+            if self.paused:
+                self.resume()
             stop_pid(self.process)
             self.process = None
 
@@ -239,3 +260,18 @@ def wait_state(name, flag, timeout):
 def transmit(connection, text):
     data, sw1, sw2 = connection.transmit(list(bytes.fromhex(text.replace(" ", ""))))
     return bytes(data).hex().upper(), f"{sw1:02X}{sw2:02X}"
+
+
+def timed_transmits(connection, text, seconds):
+    """Sends one APDU again and again for `seconds`: each exchange's time in seconds, and
+    every status word that was not 90 00."""
+    apdu = list(bytes.fromhex(text.replace(" ", "")))
+    times, other = [], []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        start = time.perf_counter()
+        _, sw1, sw2 = connection.transmit(apdu)
+        times.append(time.perf_counter() - start)
+        if (sw1, sw2) != (0x90, 0x00):
+            other.append(f"{sw1:02X}{sw2:02X}")
+    return times, other

@@ -1,6 +1,7 @@
 """Readers that come and go, and readers on other lines: a reader killed and
-restarted, one over RFC 2217 through ser2net, an RS-485 station, and an
-RS-232 reader beside an RS-485 one in one pcscd."""
+restarted, a healthy reader beside one that stopped, one over RFC 2217
+through ser2net, an RS-485 station, and an RS-232 reader beside an RS-485
+one in one pcscd."""
 import subprocess
 import time
 
@@ -8,7 +9,7 @@ import pytest
 from smartcard.System import readers
 from smartcard.scard import SCARD_STATE_PRESENT, SCARD_STATE_UNAVAILABLE
 
-from pcsc_harness import BUILD, Pcscd, Ser2net, Tqsim, transmit, wait_state
+from pcsc_harness import BUILD, Pcscd, Ser2net, Tqsim, timed_transmits, transmit, wait_state
 
 
 def connect(name):
@@ -44,9 +45,42 @@ def test_reader_killed_and_restarted(folder, started):
     sim.stop()
     assert wait_state(name, SCARD_STATE_UNAVAILABLE, 3), "a dead reader is not reported"
     sim.start()
-    # Reopened after the back-off (1 s, then 2 s, ...).
-    assert wait_state(name, SCARD_STATE_PRESENT, 10), "the reader did not come back"
+    # A reader plugged back in is seen within five seconds, whatever its back-off.
+    assert wait_state(name, SCARD_STATE_PRESENT, 5), "the reader did not come back in 5 s"
     assert transmit(connect(name), "FF CA 00 00 00") == ("CAFEF00D", "9000")
+
+
+# Stopped: long enough for the other reader's calls to run into two link time-outs (its
+# poll, then a try to reopen it). Killed: its calls fail at once, a few polls are enough.
+@pytest.mark.parametrize("how,seconds", [("stopped", 10.0), ("killed", 4.0)])
+def test_healthy_reader_beside_one_that_stopped(folder, started, how, seconds):
+    """pcscd calls the driver's readers side by side: APDUs on a healthy reader keep
+    flowing while the other reader's calls wait out their link time-outs (stopped: its
+    line stays open and nothing answers) or fail at once (killed: its line is gone)."""
+    healthy = started(Tqsim(folder, f"healthy_{how}", "--card", "1k:600D600D"))
+    other = started(Tqsim(folder, f"other_{how}", "--card", "1k:0BAD0BAD"))
+    started(Pcscd(folder, [("TQ Healthy", f"{healthy.link}:baud=115200"),
+                           ("TQ Other", f"{other.link}:baud=115200")], debug=False))
+    healthy_name = [str(r) for r in readers()
+                    if str(r).startswith("TQ Healthy") and str(r).endswith(" 00")][0]
+    other_name = [str(r) for r in readers()
+                  if str(r).startswith("TQ Other") and str(r).endswith(" 00")][0]
+    connection = connect(healthy_name)
+    assert transmit(connection, "FF 82 00 00 06 FFFFFFFFFFFF") == ("", "9000")
+    assert transmit(connection, "FF 86 00 00 05 01 00 04 60 00") == ("", "9000")
+    if how == "stopped":
+        other.pause()
+    else:
+        other.stop()
+    times, other_words = timed_transmits(connection, "FF B0 00 04 10", seconds)
+    assert not other_words
+    assert wait_state(other_name, SCARD_STATE_UNAVAILABLE, 10), "the other reader is not gone"
+    if how == "stopped":
+        other.resume()  # so that pcscd's shutdown does not wait out its time-outs
+    # Generous against the machine's load, and well short of a link time-out (seconds):
+    # the exact figure is bench/pcsc_bench.py's.
+    assert max(times) < 2.5, (f"longest APDU {max(times):.3f} s of {len(times)}; "
+                              f"the healthy reader waited for the other one")
 
 
 def test_reader_over_rfc2217(folder, started):

@@ -1,8 +1,6 @@
-// Slot operations. Presence rules: a powered slot is never polled (a request
-// would drop the card's authentication); an unpowered one is polled at most
-// once per poll period; the contact slot, which has no presence command, is
-// probed by a reset at five poll periods.
-#include "slots.h"
+// Presence: a powered card is never polled (a request would drop its
+// authentication); an unpowered field is polled at most once per poll period.
+#include "contactless_slot.h"
 
 #include <array>
 
@@ -17,8 +15,6 @@ namespace {
 constexpr std::uint8_t kWakeUp = 0x01;
 constexpr std::uint8_t kSakCascade = 0x04;
 constexpr std::uint8_t kCascadeTag = 0x88;
-constexpr int kIccProbePeriods = 5;
-constexpr std::size_t kMaxCardBytes = 251;
 
 std::chrono::milliseconds period(const Reader& reader) {
   return std::chrono::milliseconds(poll_period_ms(reader.name));
@@ -79,7 +75,7 @@ Presence picc_presence(Reader& reader, Clock::time_point now) {
   std::uint16_t card_type = 0;
   const std::int16_t result = tqx_request_once(reader.dev, kWakeUp, &card_type);
   if (result < 0) {
-    link_lost(reader, now);
+    link_lost(reader);
     return Presence::link_down;
   }
   slot.polled = true;
@@ -95,7 +91,7 @@ Outcome picc_power_up(Reader& reader, Clock::time_point now) {
   slot.powered = false;
   const auto fail = [&](std::int16_t status) {
     if (status < 0) {
-      link_lost(reader, now);
+      link_lost(reader);
       return Outcome::link_down;
     }
     slot.present = false;
@@ -136,7 +132,9 @@ Outcome picc_power_up(Reader& reader, Clock::time_point now) {
 }
 
 void picc_power_down(Reader& reader) {
-  if (reader.dev >= 0 && reader.picc.powered) tq_halt(reader.dev);
+  // A halt the reader does not answer means its link is gone: the calls after it need not
+  // each wait out a time-out of their own to learn that.
+  if (reader.dev >= 0 && reader.picc.powered && tq_halt(reader.dev) < 0) link_lost(reader);
   reader.picc.powered = false;
   reader.picc.atr.clear();
   // The next poll looks at the field again at once.
@@ -144,121 +142,16 @@ void picc_power_down(Reader& reader) {
 }
 
 Outcome picc_transmit(Reader& reader, std::span<const std::uint8_t> apdu,
-                      std::vector<std::uint8_t>& response, Clock::time_point now) {
+                      std::vector<std::uint8_t>& response) {
   if (reader.dev < 0) return Outcome::link_down;
   if (!reader.picc.powered) return Outcome::no_card;
   LibraryCalls calls(reader.dev);
   StorageResult result = storage_command(reader.picc.storage, calls, apdu);
   if (result.link_error < 0) {
-    link_lost(reader, now);
+    link_lost(reader);
     return Outcome::link_down;
   }
   response = std::move(result.response);
-  return Outcome::ok;
-}
-
-bool atr_names_t1(std::span<const std::uint8_t> atr) {
-  if (atr.size() < 2 || !(atr[1] & 0x80)) return false;
-  std::size_t at = 2;
-  for (int bit = 0x10; bit <= 0x40; bit <<= 1) {
-    if (atr[1] & bit) ++at;
-  }
-  return at < atr.size() && (atr[at] & 0x0F) == 1;
-}
-
-Presence icc_presence(Reader& reader, Clock::time_point now) {
-  if (!ensure_open(reader, now)) return Presence::link_down;
-  IccSlot& slot = reader.icc;
-  if (slot.powered) return slot.present ? Presence::present : Presence::absent;
-  if (slot.probed && now - slot.last_probe < kIccProbePeriods * period(reader)) {
-    return slot.present ? Presence::present : Presence::absent;
-  }
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, kMaxCardBytes> atr{};
-  const std::int16_t result = tq_cpureset(reader.dev, &length, atr.data());
-  if (result < 0) {
-    link_lost(reader, now);
-    return Presence::link_down;
-  }
-  if (result == 0) tq_cpudown(reader.dev);
-  slot.probed = true;
-  slot.last_probe = now;
-  slot.present = result == 0;
-  return slot.present ? Presence::present : Presence::absent;
-}
-
-Outcome icc_power_up(Reader& reader, Clock::time_point now) {
-  if (!ensure_open(reader, now)) return Outcome::link_down;
-  IccSlot& slot = reader.icc;
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, kMaxCardBytes> atr{};
-  const std::int16_t result = tq_cpureset(reader.dev, &length, atr.data());
-  if (result < 0) {
-    link_lost(reader, now);
-    return Outcome::link_down;
-  }
-  slot.probed = true;
-  slot.last_probe = now;
-  if (result != 0 || length == 0) {
-    slot.present = false;
-    slot.powered = false;
-    return Outcome::no_card;
-  }
-  slot.atr.assign(atr.begin(), atr.begin() + length);
-  slot.t1 = atr_names_t1(slot.atr);
-  slot.t1_state.reset(ifsc_from_atr(slot.atr));
-  slot.present = true;
-  slot.powered = true;
-  return Outcome::ok;
-}
-
-void icc_power_down(Reader& reader) {
-  if (reader.dev >= 0 && reader.icc.powered) tq_cpudown(reader.dev);
-  reader.icc.powered = false;
-  reader.icc.atr.clear();
-}
-
-std::vector<std::uint8_t> t0_command(std::span<const std::uint8_t> apdu) {
-  std::vector<std::uint8_t> command(apdu.begin(), apdu.end());
-  if (apdu.size() > 5 && apdu[4] != 0 && apdu.size() == 5u + apdu[4] + 1) command.pop_back();
-  return command;
-}
-
-Outcome icc_transmit(Reader& reader, std::span<const std::uint8_t> apdu,
-                     std::vector<std::uint8_t>& response, Clock::time_point now) {
-  if (reader.dev < 0) return Outcome::link_down;
-  IccSlot& slot = reader.icc;
-  if (!slot.powered) return Outcome::no_card;
-  const std::int32_t dev = reader.dev;
-  const BlockExchange exchange = [dev](std::span<const std::uint8_t> block,
-                                       std::vector<std::uint8_t>& answer) -> std::int16_t {
-    if (block.size() > kMaxCardBytes) return TQ_ERR_PARAM;
-    std::array<std::uint8_t, kMaxCardBytes> bytes{};
-    std::uint8_t length = 0;
-    const std::int16_t status = tq_cpuapdusource(dev, static_cast<std::uint8_t>(block.size()),
-                                                 block.data(), &length, bytes.data());
-    if (status == 0) answer.assign(bytes.begin(), bytes.begin() + length);
-    return status;
-  };
-  std::int16_t status = 0;
-  if (slot.t1) {
-    status = t1_transceive(slot.t1_state, apdu, response, exchange);
-  } else {
-    status = exchange(t0_command(apdu), response);
-  }
-  if (status == TQ_ERR_PARAM) return Outcome::no_card;
-  if (status < 0 && status != kT1ProtocolError) {
-    link_lost(reader, now);
-    return Outcome::link_down;
-  }
-  if (status != 0) {
-    // The card is gone or unpowered (a reader status), or the block protocol failed.
-    if (status > 0) {
-      slot.present = false;
-      slot.powered = false;
-    }
-    return Outcome::no_card;
-  }
   return Outcome::ok;
 }
 
