@@ -9,14 +9,8 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 start=$(date +%s)
 
-need=()
-command -v mcs >/dev/null || need+=(mono-mcs)
-command -v mono >/dev/null || need+=(mono-runtime)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+. scripts/ci/need.sh
+need mcs:mono-mcs mono:mono-runtime
 
 if [ ! -e "$build/libtqreader.so" ] || [ ! -x "$build/sim/tqsim" ]; then
   cmake -S . -B "$build" -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null

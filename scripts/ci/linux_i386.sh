@@ -10,15 +10,9 @@ cd "$(dirname "$0")/../.."
 build=${1:-build-i386}
 start=$(date +%s)
 
-need=()
-[ -d /usr/lib/gcc/x86_64-linux-gnu/"$(gcc -dumpversion)"/32 ] || need+=(g++-multilib)
-command -v qemu-i386 >/dev/null || need+=(qemu-user)
-[ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need+=(googletest)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+. scripts/ci/need.sh
+need "/usr/lib/gcc/x86_64-linux-gnu/$(gcc -dumpversion)/32:g++-multilib" qemu-i386:qemu-user \
+  /usr/src/googletest/googletest/CMakeLists.txt:googletest
 
 # Optimised (-O1) without debug information, as the Windows builds.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-i386.cmake \

@@ -8,17 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=$(realpath "${1:-build}")
 
-need=()
-command -v pcscd >/dev/null || [ -x /usr/sbin/pcscd ] || need+=(pcscd)
-[ -f /usr/include/PCSC/ifdhandler.h ] || need+=(libpcsclite-dev)
-/usr/bin/python3 -c 'import smartcard' 2>/dev/null || need+=(python3-pyscard)
-command -v pcsc_scan >/dev/null || need+=(pcsc-tools)
-command -v opensc-tool >/dev/null || need+=(opensc)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+. scripts/ci/need.sh
+need 'pcscd|/usr/sbin/pcscd:pcscd' /usr/include/PCSC/ifdhandler.h:libpcsclite-dev \
+  'import smartcard:python3-pyscard' pcsc_scan:pcsc-tools opensc-tool:opensc
 export PATH=$PATH:/usr/sbin
 
 if [ ! -f "$dir/pcsc/libifd_tqreader.so" ]; then

@@ -15,22 +15,15 @@ windows_build=${2:-build-windows}
 windows32_build=${3:-build-windows32}
 start=$(date +%s)
 
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
-command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v wine >/dev/null && command -v wineserver >/dev/null || need+=(wine)
-[ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need+=(googletest)
+. scripts/ci/need.sh
+checks=(x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+        i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
+        /usr/lib/wine/wine64:wine64 wine:wine wineserver:wine
+        /usr/src/googletest/googletest/CMakeLists.txt:googletest)
 # tqreader.lib made by llvm-dlltool, and tried as Visual Studio uses it:
 # MSVC ABI objects, lld-link.
-command -v llvm-dlltool >/dev/null || need+=(llvm)
-command -v clang >/dev/null || need+=(clang)
-command -v lld-link >/dev/null || need+=(lld)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+checks+=(llvm-dlltool:llvm clang:clang lld-link:lld)
+need "${checks[@]}"
 
 tqsim=$linux_build/sim/tqsim
 if [ ! -x "$tqsim" ]; then

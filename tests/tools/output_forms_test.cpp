@@ -4,6 +4,7 @@
 
 #include "apdu_text.h"
 #include "clock_fields.h"
+#include "failure_json.h"
 #include "json_check.h"
 #include "json_value.h"
 #include "likely_cause.h"

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "json_value.h"
-
 namespace tqtool {
 
 // What was attempted: the action in words, beginning with a capital letter
@@ -24,9 +22,9 @@ std::string failure_sentence(const Attempt& attempt, int status);
 // The status's name and code closing a sentence: "(TQ_ERR_TIMEOUT, -17).".
 std::string status_code_text(int status);
 
-// The same failure for --json: ok false, the action, the call, the status
-// code, its name (null for a reader status, which has no constant) and meaning, the likely cause
-// when there is one, and the sentence.
-Json failure_json(const Attempt& attempt, int status);
+// A status byte the reader sent (1-255), as opposed to the library's own
+// negative codes: it has no constant in the header, and its meaning depends
+// on the call.
+bool is_reader_status(int status);
 
 }  // namespace tqtool

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "failure_json.h"
 #include "reader_session.h"
 
 namespace tqtool {
