@@ -75,11 +75,8 @@ std::int16_t cpu_transmit(Session& session, std::span<const std::uint8_t> apdu,
     if (apdu.size() > kMaxShortApdu) return TQ_ERR_PARAM;
     return t1_transceive(card, apdu, response, card_blocks(session));
   }
-  std::array<std::uint8_t, kMaxCardBytes> bytes{};
-  std::uint8_t length = 0;
-  if (std::int16_t result = cpu_apdu_source(session, apdu, length, bytes)) return result;
-  response.assign(bytes.begin(), bytes.begin() + length);
-  return TQ_OK;
+  // Raw: the APDU goes to the card as one block would.
+  return card_blocks(session)(apdu, response);
 }
 
 }  // namespace tq

@@ -43,6 +43,14 @@ class TwoCardsTest : public CpuCardTest {
     }
   }
 
+  // Resets the second reader's card, answering with this ATR.
+  void reset_second_card(const Bytes& atr) {
+    second_reader.answer(0, counted(atr));
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 251> buffer{};
+    ASSERT_EQ(tq_cpureset(kSecond, &length, buffer.data()), TQ_OK);
+  }
+
   static std::int16_t apdu(std::int32_t device) {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 251> response{};
@@ -56,10 +64,7 @@ class TwoCardsTest : public CpuCardTest {
 
 TEST_F(TwoCardsTest, EachDeviceMovesItsOwnSequenceBit) {
   reset_card(kT1Atr);
-  second_reader.answer(0, counted(kT1Atr));
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, 251> atr{};
-  ASSERT_EQ(tq_cpureset(kSecond, &length, atr.data()), TQ_OK);
+  reset_second_card(kT1Atr);
 
   reader.answer(0, kAnswerBlock).answer(0, kAnswerBlock);
   second_reader.answer(0, kAnswerBlock);
@@ -74,10 +79,7 @@ TEST_F(TwoCardsTest, EachDeviceMovesItsOwnSequenceBit) {
 
 TEST_F(TwoCardsTest, AResetDecidesTheFramingOfItsOwnDeviceOnly) {
   reset_card(kT1Atr);
-  second_reader.answer(0, counted(kT0Atr));
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, 251> atr{};
-  ASSERT_EQ(tq_cpureset(kSecond, &length, atr.data()), TQ_OK);
+  reset_second_card(kT0Atr);
 
   EXPECT_EQ(tqx_cpu_protocol(dev), 1);
   EXPECT_EQ(tqx_cpu_protocol(kSecond), 0);
