@@ -24,9 +24,12 @@ extern "C" {
  * @brief Opens the reader at a device path or URL over RS-232.
  *
  * `name` is a device path (`/dev/ttyUSB0`, the path `tqsim --link` made), a Windows port
- * name (`COM3`, `\\.\COM12`) or a URL (`rfc2217://HOST:PORT`, `socket://HOST:PORT`).
- * The port is set up and the reader greeted exactly as tq_init() does, with `baud` taken
- * as tq_init() takes it. No environment variable is read for the name.
+ * name (`COM3`, `\\.\COM12`) or a URL (`rfc2217://HOST:PORT`, `socket://HOST:PORT`,
+ * the scheme in any case). Every name with `://` is a URL: one of another scheme is
+ * refused with #TQ_ERR_OPEN and EPROTONOSUPPORT (WSAEPROTONOSUPPORT on Windows) as the
+ * system's reason, never opened as a device path. The port is set up and the reader
+ * greeted exactly as tq_init() does, with `baud` taken as tq_init() takes it. No
+ * environment variable is read for the name.
  *
  * The handle is one of 80 to 99 that no open device holds, taken from 99 downwards so
  * that the handles of port numbers a program opens with tq_init() stay free as long as
@@ -138,6 +141,45 @@ TQ_API int16_t TQ_CALL tqx_cpu_transmit(int32_t dev, const uint8_t *apdu, uint16
  *         no open device.
  */
 TQ_API int16_t TQ_CALL tqx_cpu_protocol(int32_t dev);
+
+/**
+ * @defgroup ext_last_error The system's reason for a failure
+ * The operating system's code and words behind the last failure of a call, kept per
+ * thread by the library itself, so that a binding whose runtime overwrites errno or
+ * GetLastError() between the call and its next statement still reads them. A call
+ * that reaches a device (every call with a device handle, tq_init(), tq_init_485(),
+ * tqx_open(), tqx_open_485()) sets them as it ends: to the system's reason behind the
+ * last failure of its port (it could not be opened, read, written or set up, another
+ * holds it, or a transfer timed out), or to 0 when the port did not fail (the reader
+ * did not answer the opening handshake, the card refused, the call succeeded). Calls
+ * about no device, and arguments refused before a device is reached, leave them as
+ * they were. Read them straight after the failed call, on the same
+ * thread: another thread's calls never change them. errno (and GetLastError() on
+ * Windows) still holds the same reason after a failure, as it always did.
+ * @{
+ */
+/** Room for the longest text tqx_last_error_text() writes, its NUL included. */
+#define TQX_ERROR_TEXT_SIZE 256
+/** @} */
+
+/**
+ * @brief The system's code behind the calling thread's last call on a device.
+ * @return errno's value on POSIX systems; on Windows the Win32 code (GetLastError(),
+ *         a Winsock code for a network port); 0 when that call had no system reason
+ *         behind it, or no call on a device has ended on this thread yet.
+ */
+TQ_API int32_t TQ_CALL tqx_last_error_code(void);
+
+/**
+ * @brief The system's words for tqx_last_error_code(): strerror() on POSIX systems,
+ *        FormatMessage() on Windows, without a closing full stop or line break.
+ * @param[out] text room for 256 characters (#TQX_ERROR_TEXT_SIZE): a NUL-terminated
+ *             text, empty when the code is 0. A longer text of the system is cut.
+ * @param size the room at text.
+ * @return #TQ_OK; #TQ_ERR_PARAM, with nothing written, for a null text or a size
+ *         below #TQX_ERROR_TEXT_SIZE.
+ */
+TQ_API int16_t TQ_CALL tqx_last_error_text(char *text, uint16_t size);
 
 #ifdef __cplusplus
 }

@@ -425,5 +425,20 @@ namespace Tqreader
     /// answer to reset: 1 for T=1, 0 for T=0.</summary>
     [DllImport(Library, CallingConvention = Convention)]
     public static extern short tqx_cpu_protocol(int dev);
+
+    /// <summary>The system's code behind this thread's last call on a device (errno; the
+    /// Win32 code on Windows), 0 when it had none. Kept by the library itself, so the
+    /// runtime's own calls in between do not change it.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern int tqx_last_error_code();
+
+    /// <summary>The system's words for tqx_last_error_code(): an ASCII text with a NUL, in a
+    /// buffer of at least TQX_ERROR_TEXT_SIZE (256) bytes.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_last_error_text([Out] byte[] text, ushort size);
+
+    /// <summary>Room for the longest text tqx_last_error_text() writes, its NUL
+    /// included.</summary>
+    public const int TQX_ERROR_TEXT_SIZE = 256;
   }
 }

@@ -14,7 +14,8 @@
 //   ReaderException          (IOException)        the rest (-1, -49, -80, -81),
 //                            and the base of the two above
 // Every one carries the status code, its name and the function that failed
-// (IReaderError).
+// (IReaderError); a failure of the port also the system's reason behind it
+// (SystemReason), read from the library right after the failed call.
 using System;
 using System.IO;
 
@@ -32,25 +33,31 @@ namespace Tqreader
 
   public class ReaderException : IOException, IReaderError
   {
-    public ReaderException(int code, string function)
-        : base(Status.Describe(code, function)) {
+    public ReaderException(int code, string function, SystemReason reason = null)
+        : base(Status.Describe(code, function, reason)) {
       Code = code;
       Function = function;
+      SystemReason = reason;
     }
 
     public int Code { get; }
     public string CodeName => Status.Name(Code);
     public string Function { get; }
+    /// <summary>The system's reason behind a failure of the port, or null when the system
+    /// gave none.</summary>
+    public SystemReason SystemReason { get; }
   }
 
   public class ReaderLinkException : ReaderException
   {
-    public ReaderLinkException(int code, string function) : base(code, function) {}
+    public ReaderLinkException(int code, string function, SystemReason reason = null)
+        : base(code, function, reason) {}
   }
 
   public class PortInUseException : ReaderLinkException
   {
-    public PortInUseException(int code, string function) : base(code, function) {}
+    public PortInUseException(int code, string function, SystemReason reason = null)
+        : base(code, function, reason) {}
   }
 
   public class ReaderStatusException : ReaderException
@@ -64,15 +71,19 @@ namespace Tqreader
 
   public class ReaderTimeoutException : TimeoutException, IReaderError
   {
-    public ReaderTimeoutException(int code, string function)
-        : base(Status.Describe(code, function)) {
+    public ReaderTimeoutException(int code, string function, SystemReason reason = null)
+        : base(Status.Describe(code, function, reason)) {
       Code = code;
       Function = function;
+      SystemReason = reason;
     }
 
     public int Code { get; }
     public string CodeName => Status.Name(Code);
     public string Function { get; }
+    /// <summary>The system's reason behind the time-out, or null when the system gave
+    /// none.</summary>
+    public SystemReason SystemReason { get; }
   }
 
   public class ReaderArgumentException : ArgumentException, IReaderError

@@ -39,28 +39,34 @@ namespace Tqreader
       return Codes.TryGetValue(code, out string[] entry) ? entry[0] : "TQ_ERR_UNKNOWN";
     }
 
-    /// <summary>What went wrong, with the function and the code.</summary>
-    public static string Describe(int code, string function) {
+    /// <summary>What went wrong, with the function and the code, and the system's reason
+    /// where there is one.</summary>
+    public static string Describe(int code, string function, SystemReason reason = null) {
       string meaning;
       if (code >= 1 && code <= 255)
         meaning = "the reader answered with status " + code;
       else
         meaning = Codes.TryGetValue(code, out string[] entry) ? entry[1] : "unknown status";
-      return function + ": " + meaning + " (" + Name(code) + ", " + code + ")";
+      string system = reason != null ? " (system: " + reason + ")" : "";
+      return function + ": " + meaning + system + " (" + Name(code) + ", " + code + ")";
     }
 
-    /// <summary>The exception for a status code other than 0.</summary>
+    /// <summary>The exception for a status code other than 0, taken right after the call
+    /// that answered it on this thread: a failure of the port carries the system's reason
+    /// the library kept.</summary>
     public static System.Exception ToException(int code, string function) {
       if (code >= 1 && code <= 255)
         return new ReaderStatusException(code, function);
       switch (code) {
         case ErrTimeout:
-          return new ReaderTimeoutException(code, function);
+          return new ReaderTimeoutException(code, function, SystemReason.Last());
         case ErrInUse:
-          return new PortInUseException(code, function);
+          return new PortInUseException(code, function, SystemReason.Last());
         case ErrParam:
           return new ReaderArgumentException(function, "the library refused an argument");
-        case -16: case -32: case -33: case -34: case -35: case -64: case -65: case -82: case -115:
+        case -32: case -33: case -34: case -35: case -64: case -65:
+          return new ReaderLinkException(code, function, SystemReason.Last());
+        case -16: case -82: case -115:
           return new ReaderLinkException(code, function);
         default:
           return new ReaderException(code, function);

@@ -74,6 +74,10 @@ namespace Tqreader.Tests
           var held = Assert.Throws<PortInUseException>(() => Reader.Open(sim.Path), "open again");
           Assert.Equal(-36, held.Code, "code");
           Assert.Equal("TQ_ERR_IN_USE", held.CodeName, "name");
+          // EWOULDBLOCK (the lock of another holder) or EBUSY (this process's own).
+          Assert.True(held.SystemReason != null &&
+                      (held.SystemReason.Code == 11 || held.SystemReason.Code == 16),
+                      "the system's reason: " + held.SystemReason);
           reader.Beep(1);  // the first opening is untouched
         }
       });
@@ -84,6 +88,13 @@ namespace Tqreader.Tests
                                                 "tqreader-no-such-port-" + Guid.NewGuid());
         var failed = Assert.Throws<ReaderLinkException>(() => Reader.Open(missing), "missing");
         Assert.Equal(-32, failed.Code, "code");
+        // ENOENT as Linux numbers and words it, whatever the runtime did with errno since.
+        Assert.True(failed.SystemReason != null, "a system reason");
+        Assert.Equal(2, failed.SystemReason.Code, "ENOENT");
+        Assert.Equal("No such file or directory", failed.SystemReason.Text, "its words");
+        Assert.True(failed.Message.Contains("(system: No such file or directory, error 2)"),
+                    failed.Message);
+        Assert.Equal(2, Native.tqx_last_error_code(), "the library's record for this thread");
         Assert.Throws<ArgumentException>(() => Reader.Open(""), "empty name");
         using (var sim = new Simulator(tqsim))
         using (Reader reader = Reader.Open(sim.Path)) {

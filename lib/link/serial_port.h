@@ -108,6 +108,9 @@ class Platform {
   // one; or set to a port's code, for the caller to read after the call.
   virtual void clear_system_error() { errno = 0; }
   virtual void set_system_error(int code) { errno = code; }
+  // And reading it, right after a failure the system reported without a
+  // port to ask (an opening).
+  virtual int system_error() { return errno; }
   // The system's code for "in use", for a port this program holds already,
   // and for "timed out", for a transfer the port gave up on.
   virtual int in_use_error() { return EBUSY; }

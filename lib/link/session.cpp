@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "line_trace.h"
+#include "system_reason.h"
 
 namespace tq {
 
@@ -23,7 +24,9 @@ Session::Session(std::int32_t dev, std::shared_ptr<Device> device)
 }
 
 Session::~Session() {
-  if (watched_.failure() != 0) platform().set_system_error(watched_.failure());
+  const int failure = watched_.failure();
+  if (failure != 0) platform().set_system_error(failure);
+  keep_system_reason(blamed_ != 0 ? blamed_ : failure);
 }
 
 SerialPort& Session::port() {

@@ -29,7 +29,8 @@ class Session {
   // A session on a device being opened, which the table has reserved.
   Session(std::int32_t dev, std::shared_ptr<Device> device);
   // Leaves the system's reason for a port failure of this export where the
-  // caller reads it (errno, GetLastError()).
+  // caller reads it (errno, GetLastError()), and keeps it (0 when there is
+  // none) as the calling thread's last reason, where a binding reads it.
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -67,6 +68,11 @@ class Session {
   int port_failure() const { return watched_.failure(); }
   void forget_port_failure() { watched_.forget_failure(); }
 
+  // The system's reason for a failure before any port of this export
+  // existed (the opening, a port held already): kept for the calling thread
+  // as the session ends. errno is left as the caller of this set it.
+  void blame_system(int code) { blamed_ = code; }
+
  private:
   Device* live() const { return device_ != nullptr && device_->open ? device_.get() : nullptr; }
 
@@ -76,6 +82,7 @@ class Session {
   LinkRoute route_{kLinkRs232, 1};
   std::unique_ptr<LineState> scratch_;
   WatchedPort watched_;
+  int blamed_ = 0;
 };
 
 // For tests and harnesses, outside any export: back to the state at load

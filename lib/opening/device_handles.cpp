@@ -95,7 +95,9 @@ std::int32_t set_up_and_greet(Session& session, const LinkProfile& profile, std:
 
 std::int32_t refused_in_use(Session& session, const char* what, const std::string& name) {
   trace_note(session, "!!", "%s %s (%d)", name.c_str(), what, TQ_ERR_IN_USE);
-  platform().set_system_error(platform().in_use_error());
+  const int in_use = platform().in_use_error();
+  platform().set_system_error(in_use);
+  session.blame_system(in_use);
   return TQ_ERR_IN_USE;
 }
 
@@ -103,7 +105,7 @@ std::int32_t refused_in_use(Session& session, const char* what, const std::strin
 // holds the device's exchange lock, and no other: the system's opening and
 // the handshake may take seconds on a dead line, and other devices' calls
 // go on meanwhile. The system's reason for a failure stays where the system
-// keeps it (errno, GetLastError) for the caller.
+// keeps it (errno, GetLastError) for the caller, and is kept for the thread.
 std::int32_t open_reserved(const Reservation& reservation, const LinkProfile& profile,
                            std::int32_t baud) {
   Session session(reservation.dev, reservation.device);
@@ -118,6 +120,8 @@ std::int32_t open_reserved(const Reservation& reservation, const LinkProfile& pr
     open.reserve(others.size());
     for (const std::shared_ptr<Device>& other : others) open.push_back(other->port.get());
     port = platform().open_port(device.name, open, error);
+    // Read before anything else can overwrite it.
+    if (port == nullptr) session.blame_system(platform().system_error());
   }
   if (port == nullptr) {
     table.release(reservation.dev, reservation.device);

@@ -222,12 +222,6 @@ def test_values_out_of_range_raise_parameter_error_before_any_call(
 @pytest.mark.parametrize(
     "name, error",
     [
-        ("socket://localhost:0", ParameterError),
-        ("socket://localhost:65536", ParameterError),
-        ("rfc2217://localhost:99999", ParameterError),
-        ("RFC2217://host", ParameterError),
-        ("socket://:4000", ParameterError),
-        ("socket://host:4000/path", ParameterError),
         ("", ParameterError),
         ("/dev/tty\0S0", ParameterError),
         (b"/dev/ttyS0", TypeError),
@@ -269,6 +263,11 @@ def test_opening_arguments_are_checked_before_any_call(fake, opening):
             ("tqx_open", (b"RFC2217://gate-3.example:65535", 9600)),
         ),
         ("/dev/ttyUSB0", ("tqx_open", (b"/dev/ttyUSB0", 9600))),
+        # The library alone reads a URL: a malformed one, or one of a scheme
+        # it does not know, is its to refuse.
+        ("socket://localhost:0", ("tqx_open", (b"socket://localhost:0", 9600))),
+        ("RFC2217://host", ("tqx_open", (b"RFC2217://host", 9600))),
+        ("rfc2271://x:1", ("tqx_open", (b"rfc2271://x:1", 9600))),
     ],
 )
 def test_a_device_opens_by_its_name_through_the_extension(fake, name, call):

@@ -2,8 +2,10 @@
 
 import datetime
 import errno
+import os
 import pickle
 import socket
+import threading
 
 import pytest
 from conftest import TRANSPORT_KEY, open_sector
@@ -18,6 +20,7 @@ from tqreader import (
     ReaderStatusError,
     TqError,
 )
+from tqreader import _library
 from tqreader.errors import error_for
 from tqreader.sim import Simulator
 
@@ -67,6 +70,39 @@ def test_missing_device_gives_the_systems_reason(tmp_path):
     assert (missing.value.code, missing.value.errno) == (-32, errno.ENOENT)
     assert missing.value.strerror == "No such file or directory, ENOENT"
     assert "No such file or directory, ENOENT" in str(missing.value)
+
+
+def refused_url():
+    with socket.socket() as unused:  # a local TCP port that nothing listens on
+        unused.bind(("127.0.0.1", 0))
+        return f"socket://127.0.0.1:{unused.getsockname()[1]}"
+
+
+def test_the_systems_reason_is_the_librarys_record_for_the_calling_thread(tmp_path):
+    with pytest.raises(LinkError) as missing:
+        Reader.open_device(tmp_path / "no-such-tty")
+    enoent = (errno.ENOENT, os.strerror(errno.ENOENT))
+    assert _library.last_system_error() == enoent
+    assert missing.value.system_text == enoent[1]
+
+    seen = []
+
+    def open_elsewhere():
+        with pytest.raises(LinkError):
+            Reader.open_device(refused_url())
+        seen.append(_library.last_system_error()[0])
+
+    other = threading.Thread(target=open_elsewhere)
+    other.start()
+    other.join()
+    assert seen == [errno.ECONNREFUSED]
+    assert _library.last_system_error() == enoent
+    copy = pickle.loads(pickle.dumps(missing.value))
+    assert (copy.errno, copy.strerror, copy.system_text) == (
+        errno.ENOENT,
+        missing.value.strerror,
+        enoent[1],
+    )
 
 
 @pytest.mark.parametrize("scheme", ["socket", "rfc2217"])

@@ -42,7 +42,7 @@ def header_prototypes(header="tqreader.h"):
         r"TQ_API\s+(\w+)\s+TQ_CALL\s+(\w+)\s*\(([^)]*)\)\s*;", text
     ):
         arguments = []
-        for parameter in parameters.split(","):
+        for parameter in [] if parameters.strip() == "void" else parameters.split(","):
             const, base, star = PARAMETER.match(" ".join(parameter.split())).groups()
             const = "const" if const else ""
             arguments.append(POINTERS[(const, base)] if star else SCALARS[base])

@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Any, Optional
+from typing import Any
 
 from . import _library
 from .errors import ERRNO_CODES, error_for
@@ -11,18 +11,19 @@ from .errors import ERRNO_CODES, error_for
 def call_library(name: str, *args: Any) -> int:
     """Call the library function ``name``; return a result of 0 or more, raise for the rest.
 
-    The system's reason that the library leaves behind a failure of the port
-    (errno; GetLastError on Windows) goes into the exception. No argument
-    may be None: ctypes would pass it as a null pointer.
+    The system's reason that the library keeps for this thread behind a
+    failure of the port (errno; the Win32 code on Windows) goes into the
+    exception. No argument may be None: ctypes would pass it as a null pointer.
     """
     if any(arg is None for arg in args):
         raise TypeError(f"{name}: the binding passed no value where the library needs one")
-    _library.clear_errno()
     result = int(getattr(_library.lib, name)(*args))
     if result >= 0:
         return result
-    system_error: Optional[int] = _library.get_errno() if result in ERRNO_CODES else None
-    raise error_for(result, name, system_error)
+    if result not in ERRNO_CODES:
+        raise error_for(result, name)
+    system_error, system_text = _library.last_system_error()
+    raise error_for(result, name, system_error, system_text)
 
 
 class ReaderBase:

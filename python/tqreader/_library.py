@@ -50,8 +50,7 @@ def loader(
 
 
 def _open(path: str) -> ctypes.CDLL:
-    # use_errno/use_last_error keep the system's reason for a failed call.
-    return loader()(path, use_errno=True, use_last_error=_WINDOWS)
+    return loader()(path)
 
 
 def _not_found(tried: List[str]) -> ImportError:
@@ -132,25 +131,20 @@ def load() -> Tuple[ctypes.CDLL, Optional[str]]:
     return library, path
 
 
-if sys.platform == "win32":
+ERROR_TEXT_SIZE = 256  # TQX_ERROR_TEXT_SIZE: the room tqx_last_error_text() needs
 
-    def get_errno() -> int:
-        """The system's error number kept from the last call of the library."""
-        return int(ctypes.get_last_error())
 
-    def clear_errno() -> None:
-        """Clear the kept error number before a call whose errno is read."""
-        ctypes.set_last_error(0)
+def last_system_error() -> Tuple[int, str]:
+    """The system's code and words behind this thread's last call on a device.
 
-else:
-
-    def get_errno() -> int:
-        """The system's error number kept from the last call of the library."""
-        return int(ctypes.get_errno())
-
-    def clear_errno() -> None:
-        """Clear the kept error number before a call whose errno is read."""
-        ctypes.set_errno(0)
+    The library keeps them per thread (errno, the Win32 code on Windows); 0
+    and an empty text when that call had no system reason behind it.
+    """
+    code = int(lib.tqx_last_error_code())
+    text = ctypes.create_string_buffer(ERROR_TEXT_SIZE)
+    if lib.tqx_last_error_text(text, ERROR_TEXT_SIZE) != 0:
+        return code, ""
+    return code, text.value.decode("utf-8", "replace")
 
 
 lib, library_path = load()

@@ -160,6 +160,10 @@ EXTENSIONS: Dict[str, Prototype] = {
     # that protocol.
     "tqx_cpu_transmit": (i16, (i32, bytes_p, u16, bytes_p, u16, u16_p)),
     "tqx_cpu_protocol": (i16, (i32,)),
+    # The system's reason behind this thread's last call on a device, kept by
+    # the library (ctypes and the interpreter may change errno meanwhile).
+    "tqx_last_error_code": (i32, ()),
+    "tqx_last_error_text": (i16, (text_out, u16)),
 }
 
 

@@ -38,8 +38,8 @@ TQ_ERR_CHECK = -49
 # The link's and the port's failures: what a caller handles by checking the
 # cable, the port or the reader rather than the card.
 LINK_CODES = frozenset({-16, -17, -32, -33, -34, -35, -36, -64, -65, -82, -115})
-# The failures after which the library leaves the system's reason in errno
-# (GetLastError on Windows): every failure of the port itself.
+# The failures after which the library keeps a system's reason for the thread
+# (tqx_last_error_code): every failure of the port itself.
 ERRNO_CODES = frozenset({-17, -32, -33, -34, -35, -36, -64, -65})
 # A value operation that ends in one of these may have been applied on the card.
 UNCERTAIN_CODES = frozenset({-16, -17, -64, -65})
@@ -116,9 +116,27 @@ class LinkError(TqError, OSError):
         *,
         function: Optional[str] = None,
         errno: Optional[int] = None,
+        system_text: Optional[str] = None,
     ) -> None:
         super().__init__(code, name, message, function=function, errno=errno)
-        self.strerror = _system_reason(errno) if errno else None
+        self.system_text = system_text
+        self.strerror = _system_reason(errno, system_text) if errno else None
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        fields = (self.code, self.name, self.message, self.function, self.errno)
+        return (_rebuild_link_error, (type(self), *fields, self.system_text))
+
+
+def _rebuild_link_error(
+    kind: Type["LinkError"],
+    code: int,
+    name: str,
+    message: str,
+    function: Optional[str],
+    errno: Optional[int],
+    system_text: Optional[str],
+) -> "LinkError":
+    return kind(code, name, message, function=function, errno=errno, system_text=system_text)
 
 
 class LinkTimeoutError(LinkError, TimeoutError):
@@ -175,12 +193,20 @@ class ValueBlockError(TqError):
 
 
 def error_for(
-    code: int, function: Optional[str] = None, errno: Optional[int] = None
+    code: int,
+    function: Optional[str] = None,
+    errno: Optional[int] = None,
+    system_text: Optional[str] = None,
 ) -> TqError:
-    """The exception for a status code other than 0."""
+    """The exception for a status code other than 0.
+
+    ``errno`` and ``system_text`` are the library's own record of the system's
+    reason (tqx_last_error_code, tqx_last_error_text); without the text, the
+    interpreter's words for the number stand in.
+    """
     message = status_meaning(code)
     if errno:
-        message += f" (system: {_system_reason(errno)})"
+        message += f" (system: {_system_reason(errno, system_text)})"
     if 1 <= code <= 255:
         kind: Type[TqError] = ReaderStatusError
     elif code == TQ_ERR_IN_USE:
@@ -193,13 +219,22 @@ def error_for(
         kind = ParameterError
     else:
         kind = TqError
+    if issubclass(kind, LinkError):
+        return kind(
+            code,
+            status_name(code),
+            message,
+            function=function,
+            errno=errno or None,
+            system_text=system_text or None,
+        )
     return kind(code, status_name(code), message, function=function, errno=errno or None)
 
 
-def _system_reason(number: int) -> str:
+def _system_reason(number: int, text: Optional[str] = None) -> str:
     if sys.platform == "win32":
-        return f"{ctypes.FormatError(number).strip()}, error {number}"
-    return f"{os.strerror(number)}, {errno_codes.errorcode.get(number, str(number))}"
+        return f"{text or ctypes.FormatError(number).strip()}, error {number}"
+    return f"{text or os.strerror(number)}, {errno_codes.errorcode.get(number, str(number))}"
 
 
 def refuse(function: str, message: str) -> ParameterError:

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import os
-import re
 import sys
 import threading
 import warnings
@@ -96,9 +95,12 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
         Raises:
             PortInUseError: the port is held by this or another process.
             LinkError: the port could not be opened (``errno`` holds the
-                system's reason), or the reader did not answer.
-            ParameterError: a malformed URL or name, a baud rate or address
-                out of range; TypeError for a name that is not a str or path.
+                system's reason: EINVAL for a malformed URL, EPROTONOSUPPORT
+                for a scheme the library does not know, their Winsock codes
+                on Windows), or the reader did not answer.
+            ParameterError: an empty name or one with a NUL, a baud rate or
+                address out of range; TypeError for a name that is not a str
+                or path.
         """
         f = "open_device"
         if deprecated:
@@ -244,12 +246,6 @@ def _baud(function: str, baud: int) -> int:
     return baud
 
 
-# The URLs of serial device servers, as the library reads them: HOST is a
-# name, an IPv4 address or an IPv6 address in brackets, PORT 1 to 65535.
-_URL_SCHEME = re.compile(r"(?i)(rfc2217|socket)://")
-_URL = re.compile(r"(?i)(?:rfc2217|socket)://(?:\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9._-]+):([0-9]{1,5})")
-
-
 def _renamed_path(name: Any, deprecated: Any) -> Any:
     """``name``, or the deprecated keyword ``path`` that it replaces."""
     unknown = set(deprecated) - {"path"}
@@ -278,7 +274,7 @@ def _encoded_name(function: str, text: str) -> bytes:
 
 
 def _device_name(function: str, name: Any) -> str:
-    """A device path or URL as text, checked as far as the binding can."""
+    """A device path or URL as text, checked as far as a C string needs."""
     if not isinstance(name, (str, os.PathLike)):
         raise wrong_type(function, "name", "a str or a path", name)
     text = os.fspath(name)
@@ -286,10 +282,5 @@ def _device_name(function: str, name: Any) -> str:
         raise wrong_type(function, "name", "a str or a path of str", text)
     if not text or "\0" in text:
         raise refuse(function, f"not a device name: {text!r}")
-    if _URL_SCHEME.match(text):
-        url = _URL.fullmatch(text)
-        if url is None:
-            raise refuse(function, f"{text!r} is not a URL of the form SCHEME://HOST:PORT")
-        if not 1 <= int(url.group(1)) <= 65535:
-            raise refuse(function, f"the TCP port of {text!r} must be 1 to 65535")
+    # A URL is the library's to read: it alone knows its schemes.
     return text

@@ -27,6 +27,8 @@ PROTOTYPE = re.compile(r"TQ_API\s+\w+\s+(?:TQ_CALL\s+)?(\w+)\(([^)]*)\);", re.S)
 def params_of(text):
     """(name, is_pointer) of each parameter of a prototype's argument list."""
     result = []
+    if text.strip() == "void":
+        return result
     for param in text.split(","):
         param = " ".join(param.split())
         name = re.search(r"(\w+)$", param).group(1)

@@ -19,11 +19,13 @@
 namespace tq::testing {
 
 #ifdef _WIN32
-inline constexpr int kConnectionReset = 10054;  // WSAECONNRESET
-inline constexpr int kTimedOut = 10060;         // WSAETIMEDOUT
-inline constexpr int kOptionRefused = 10043;    // WSAEPROTONOSUPPORT
-inline constexpr int kNoLineControl = 10045;    // WSAEOPNOTSUPP
-inline constexpr int kSettingRefused = 87;      // ERROR_INVALID_PARAMETER
+inline constexpr int kConnectionReset = 10054;   // WSAECONNRESET
+inline constexpr int kTimedOut = 10060;          // WSAETIMEDOUT
+inline constexpr int kOptionRefused = 10043;     // WSAEPROTONOSUPPORT
+inline constexpr int kNoLineControl = 10045;     // WSAEOPNOTSUPP
+inline constexpr int kSettingRefused = 87;       // ERROR_INVALID_PARAMETER
+inline constexpr int kUnknownScheme = 10043;     // WSAEPROTONOSUPPORT
+inline constexpr int kMalformedAddress = 10022;  // WSAEINVAL
 
 inline int system_error() {
   return static_cast<int>(GetLastError());
@@ -37,6 +39,8 @@ inline constexpr int kTimedOut = ETIMEDOUT;
 inline constexpr int kOptionRefused = EPROTONOSUPPORT;
 inline constexpr int kNoLineControl = EOPNOTSUPP;
 inline constexpr int kSettingRefused = EPROTO;
+inline constexpr int kUnknownScheme = EPROTONOSUPPORT;
+inline constexpr int kMalformedAddress = EINVAL;
 
 inline int system_error() {
   return errno;

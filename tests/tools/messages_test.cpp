@@ -91,11 +91,42 @@ TEST(OpenFailureTest, NetworkAddressesGetNoPathChecks) {
   EXPECT_TRUE(is_network_port("rfc2217://host:4001"));
   EXPECT_TRUE(is_network_port("socket://10.0.0.5:7000"));
   EXPECT_FALSE(is_network_port("/dev/ttyS0"));
-  EXPECT_FALSE(is_network_port("./socket://x"));
+  EXPECT_FALSE(is_network_port("COM3"));
+  // Any name with "://" is a URL to the library, whatever its scheme: a
+  // mistyped one is refused, never looked for as a path.
+  EXPECT_TRUE(is_network_port("rfc2271://x:1"));
+  EXPECT_TRUE(is_network_port("./socket://x"));
   // The system's own words for a failed connection.
   const OpenFailure refused{"socket://h:1", TQ_ERR_OPEN, reason(Kind::kOther, "Connection refused"),
                             std::nullopt,   9600,        {}};
   EXPECT_NE(open_failure_sentence(refused).find("failed: Connection refused"), std::string::npos);
+}
+
+// A URL the library refuses for its scheme (or a server that refuses RFC
+// 2217's option: the same reason) names the address forms there are.
+TEST(OpenFailureTest, AnUnknownSchemeNamesTheAddressFormsThereAre) {
+#ifdef _WIN32
+  const int protocol_not_supported = 10043;  // WSAEPROTONOSUPPORT, as Microsoft lists it
+#else
+  const int protocol_not_supported = EPROTONOSUPPORT;
+#endif
+  const OpenFailure unknown{"rfc2271://x:1",
+                            TQ_ERR_OPEN,
+                            {protocol_not_supported, "Protocol not supported", Kind::kOther},
+                            std::nullopt,
+                            9600,
+                            {},
+                            NetworkReason::kOther};
+  const std::string sentence = open_failure_sentence(unknown);
+  for (const char* words : {"Opening rfc2271://x:1 failed: Protocol not supported.",
+                            "the library knows no scheme rfc2271://",
+                            "rfc2217://HOST:PORT or socket://HOST:PORT", "(TQ_ERR_OPEN, -32)."}) {
+    EXPECT_NE(sentence.find(words), std::string::npos) << sentence;
+  }
+  // Another reason for the same URL gets no such hint.
+  OpenFailure refused = unknown;
+  refused.system_error = reason(Kind::kOther, "Connection refused");
+  EXPECT_EQ(open_failure_sentence(refused).find("knows no scheme"), std::string::npos);
 }
 
 // A failed connection names what to check next, as a failed device does.

@@ -11,7 +11,7 @@
 #include "serial_ports.h"
 #include "status.h"
 #include "system.h"
-#include "system_error.h"
+#include "system_error_library.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 
@@ -65,11 +65,10 @@ enum class Outcome : unsigned char { kFound, kSilent, kPortFailed };
 
 // One opening attempt; the port is closed again before it returns.
 Outcome try_open(const std::string& name, int baud, std::optional<int> station, ScannedPort& port) {
-  platform::clear_system_error();
   const std::int32_t dev =
       station ? tqx_open_485(name.c_str(), baud, static_cast<std::uint8_t>(*station))
               : tqx_open(name.c_str(), baud);
-  const SystemError why = platform::last_system_error();
+  const SystemError why = platform::library_system_error();
   if (dev >= 0) {
     FoundReader reader{baud, station, {}, dev};
     // The handshake answered; the status bytes are what the reader says of itself.

@@ -1,5 +1,9 @@
 #include "open_failure.h"
 
+#ifndef _WIN32
+#include <cerrno>
+#endif
+
 #include "status.h"
 #include "status_text.h"
 #include "tqreader.h"
@@ -7,10 +11,21 @@
 namespace tqtool {
 
 bool is_network_port(const std::string& port_name) {
-  return port_name.starts_with("rfc2217://") || port_name.starts_with("socket://");
+  return port_name.find("://") != std::string::npos;
 }
 
 namespace {
+
+// What the library leaves for a URL of a scheme it does not know, and for
+// an RFC 2217 server that refuses the COM-PORT-OPTION.
+#ifdef _WIN32
+constexpr int kProtocolNotSupported = 10043;  // WSAEPROTONOSUPPORT
+#else
+constexpr int kProtocolNotSupported = EPROTONOSUPPORT;
+#endif
+
+// The address forms the library opens, for the hints below.
+constexpr const char* kAddressForms = "rfc2217://HOST:PORT or socket://HOST:PORT";
 
 // The names a hint gives as examples, as this system spells its ports.
 #ifdef _WIN32
@@ -42,11 +57,18 @@ std::string network_failure_sentence(const OpenFailure& failure, const std::stri
       return head + "The host did not answer: check the address, the network and any " +
              "firewall between " + code;
     case NetworkReason::kBadAddress:
-      return head + "An address is rfc2217://HOST:PORT or socket://HOST:PORT with a port from " +
-             "1 to 65535 " + code;
+      return head + "An address is " + kAddressForms + " with a port from 1 to 65535 " + code;
     case NetworkReason::kNone:
     case NetworkReason::kOther:
       break;
+  }
+  if (failure.status == TQ_ERR_OPEN && failure.system_error.code == kProtocolNotSupported) {
+    // A mistyped scheme, or a server that does not speak RFC 2217: the
+    // reason alone does not tell which, and one hint serves both.
+    return "Opening " + name + " failed: " + why + ". Either the library knows no scheme " +
+           name.substr(0, name.find("://") + 3) + " (it opens " + kAddressForms +
+           "), or the server does not speak RFC 2217 (socket:// takes the bytes as they are) " +
+           code;
   }
   if (failure.status == TQ_ERR_IN_USE) {
     return name + " is in use: this program has it open already " + code;

@@ -12,7 +12,7 @@
 namespace tqtool {
 
 struct OpenFailure {
-  std::string port_name;     // the path or the rfc2217:// or socket:// address opened
+  std::string port_name;     // the path or the URL opened
   int status = 0;            // what the opening call returned
   SystemError system_error;  // the system's reason, left by the opening call
   // What stands at the path; nothing for a network address.
@@ -22,8 +22,9 @@ struct OpenFailure {
   NetworkReason network = NetworkReason::kNone;  // for a network address
 };
 
-// True for a port name that is a network address (rfc2217://, socket://)
-// rather than a path: no path checks apply to it.
+// True for a port name that is a URL (it holds "://"), whatever its scheme:
+// the library reads it as an address, never as a path, so no path checks
+// apply to it.
 bool is_network_port(const std::string& port_name);
 
 // One sentence (or two) for the failure, ending with the status code's name

@@ -1,7 +1,8 @@
 // The system's own reason for a failure of the library's opening call, as
-// the library leaves it: errno on POSIX systems, GetLastError() on Windows.
-// Taken with its words and sorted once here, so that the tool's sentences
-// need not know either system's codes.
+// the library keeps it for the calling thread (system_error_library.h) or
+// leaves it: errno on POSIX systems, GetLastError() on Windows. Taken with
+// its words and sorted once here, so that the tool's sentences need not know
+// either system's codes.
 #pragma once
 
 #include <string>
@@ -38,8 +39,10 @@ NetworkReason network_reason(const SystemError& error);
 
 // Forgets the last reason, before the call whose reason is wanted.
 void clear_system_error();
-// The reason the last failed call left.
+// The reason the last failed call left in errno or GetLastError().
 SystemError last_system_error();
+// A code of this system with its words, sorted.
+SystemError system_error_of(int code, std::string text);
 
 }  // namespace platform
 }  // namespace tqtool

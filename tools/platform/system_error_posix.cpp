@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "system_error.h"
 
@@ -52,7 +53,11 @@ NetworkReason network_reason(const SystemError& error) {
 
 SystemError last_system_error() {
   const int code = errno;
-  return {code, code != 0 ? std::strerror(code) : "", kind_of(code)};
+  return system_error_of(code, code != 0 ? std::strerror(code) : "");
+}
+
+SystemError system_error_of(int code, std::string text) {
+  return {code, std::move(text), kind_of(code)};
 }
 
 }  // namespace tqtool::platform

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "system_error.h"
 
 namespace tqtool::platform {
@@ -68,7 +70,11 @@ NetworkReason network_reason(const SystemError& error) {
 
 SystemError last_system_error() {
   const DWORD code = GetLastError();
-  return {static_cast<int>(code), code != ERROR_SUCCESS ? words_of(code) : "", kind_of(code)};
+  return system_error_of(static_cast<int>(code), code != ERROR_SUCCESS ? words_of(code) : "");
+}
+
+SystemError system_error_of(int code, std::string text) {
+  return {code, std::move(text), kind_of(static_cast<DWORD>(code))};
 }
 
 }  // namespace tqtool::platform

@@ -6,7 +6,7 @@
 #include "device_path.h"
 #include "open_failure.h"
 #include "system.h"
-#include "system_error.h"
+#include "system_error_library.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 
@@ -44,7 +44,6 @@ int ReaderSession::open(Context& context) {
   // The library reads TQ_TRACE when it opens a port.
   if (options.trace) platform::set_environment("TQ_TRACE", "1");
   std::int32_t dev = 0;
-  platform::clear_system_error();
   const auto baud = static_cast<std::int32_t>(options.baud);
   if (options.device) {
     dev = options.rs485_address ? tqx_open_485(options.device->c_str(), baud,
@@ -57,7 +56,7 @@ int ReaderSession::open(Context& context) {
     dev = tq_init(static_cast<std::int16_t>(options.port), baud);
   }
   if (dev < 0) {
-    OpenFailure failure{context.port_name, dev,          platform::last_system_error(),
+    OpenFailure failure{context.port_name, dev,          platform::library_system_error(),
                         std::nullopt,      options.baud, options.rs485_address};
     if (is_network_port(context.port_name)) {
       failure.network = platform::network_reason(failure.system_error);

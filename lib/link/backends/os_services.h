@@ -24,8 +24,10 @@ std::unique_ptr<SerialPort> open_serial(const std::string& name,
                                         std::span<const SerialPort* const> open,
                                         OpenError& error);
 
-// The system's last error: errno, and GetLastError() on Windows, both set.
+// The system's last error: errno, and GetLastError() on Windows, both set;
+// and read (GetLastError() on Windows).
 void set_system_error(int code);
+int system_error();
 // Its codes for "in use" (what a second opening of a port gets) and for a
 // transfer that timed out, and its words for a code.
 int in_use_error();

@@ -14,7 +14,7 @@ class SystemPlatform final : public Platform {
   std::unique_ptr<SerialPort> open_port(const std::string& name,
                                         std::span<const SerialPort* const> open,
                                         OpenError& error) override {
-    return transport_of(name).open(name, open, error);
+    return open_by_name(name, open, error);
   }
 
   std::uint32_t now_ms() override { return os::now_ms(); }
@@ -22,6 +22,7 @@ class SystemPlatform final : public Platform {
 
   void clear_system_error() override { os::set_system_error(0); }
   void set_system_error(int code) override { os::set_system_error(code); }
+  int system_error() override { return os::system_error(); }
   int in_use_error() override { return os::in_use_error(); }
   int timed_out_error() override { return os::timed_out_error(); }
   std::string system_error_text(int code) override { return os::system_error_text(code); }

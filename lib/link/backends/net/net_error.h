@@ -10,7 +10,8 @@
 namespace tq::net {
 
 enum class Failure : std::uint8_t {
-  malformed_name,   // the name is not rfc2217://HOST:PORT or socket://HOST:PORT
+  malformed_name,   // the address after the scheme is not HOST:PORT
+  unknown_scheme,   // the name is a URL of a scheme no transport serves
   in_use,           // another port number of this program holds the address
   timed_out,        // connecting, or the server's answer, took too long
   connection_lost,  // the server closed or reset the connection

@@ -5,7 +5,6 @@
 #include "forwarding_port.h"
 #include "net_error.h"
 #include "net_serial_port.h"
-#include "net_url.h"
 #include "socket/tcp_stream.h"
 
 namespace tq::net {
@@ -53,10 +52,10 @@ class NetworkPort final : public ForwardingPort {
   int error_ = 0;
 };
 
-std::string endpoint_of(const NetUrl& url) {
+std::string endpoint_of(const NetAddress& address) {
   std::string key;
-  for (char c : url.host) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key + ":" + std::to_string(url.port);
+  for (char c : address.host) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key + ":" + std::to_string(address.port);
 }
 
 const NetworkPort* as_network_port(const SerialPort* port) {
@@ -65,16 +64,16 @@ const NetworkPort* as_network_port(const SerialPort* port) {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> open_network_port(const std::string& name,
+std::unique_ptr<SerialPort> open_network_port(std::string_view address, LineControl control,
                                               std::span<const SerialPort* const> open,
                                               OpenError& error) {
   error = OpenError::failed;
-  const std::optional<NetUrl> url = parse_url(name);
-  if (!url) {
+  const std::optional<NetAddress> parsed = parse_address(address);
+  if (!parsed) {
     set_failure(Failure::malformed_name);
     return nullptr;
   }
-  const std::string endpoint = endpoint_of(*url);
+  const std::string endpoint = endpoint_of(*parsed);
   const auto endpoint_taken = [&] {
     for (const SerialPort* port : open) {
       if (const NetworkPort* net = as_network_port(port); net && net->endpoint() == endpoint) {
@@ -95,7 +94,7 @@ std::unique_ptr<SerialPort> open_network_port(const std::string& name,
     return false;
   };
   auto port = std::make_unique<NetworkPort>(endpoint);
-  switch (port->stream().connect(url->host, url->port, kConnectTimeoutMs, peer_taken)) {
+  switch (port->stream().connect(parsed->host, parsed->port, kConnectTimeoutMs, peer_taken)) {
     case ConnectResult::connected:
       break;
     case ConnectResult::in_use:
@@ -104,7 +103,7 @@ std::unique_ptr<SerialPort> open_network_port(const std::string& name,
     case ConnectResult::failed:
       return nullptr;
   }
-  if (!port->port().attach(port->stream(), url->control)) return nullptr;
+  if (!port->port().attach(port->stream(), control)) return nullptr;
   error = OpenError::none;
   return port;
 }

@@ -4,18 +4,20 @@
 
 #include <memory>
 #include <span>
-#include <string>
+#include <string_view>
 
+#include "net_url.h"
 #include "serial_port.h"
 
 namespace tq::net {
 
-// Opens the named address for exclusive use in this program: an address that
-// one of the open ports holds (by its name or by an address it resolves to)
-// is refused with OpenError::in_use and Failure::in_use. Other failures
-// leave the reason as the last error (net_error.h); a malformed name gives
-// Failure::malformed_name.
-std::unique_ptr<SerialPort> open_network_port(const std::string& name,
+// Opens the address (HOST:PORT, what follows the scheme) for exclusive use in
+// this program, carrying the line settings as `control` says: an address
+// that one of the open ports holds (by its name or by an address it resolves
+// to) is refused with OpenError::in_use and Failure::in_use. Other failures
+// leave the reason as the last error (net_error.h); a malformed address
+// gives Failure::malformed_name.
+std::unique_ptr<SerialPort> open_network_port(std::string_view address, LineControl control,
                                               std::span<const SerialPort* const> open,
                                               OpenError& error);
 

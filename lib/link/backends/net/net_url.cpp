@@ -5,17 +5,6 @@
 namespace tq::net {
 namespace {
 
-constexpr std::string_view kRfc2217Scheme = "rfc2217://";
-constexpr std::string_view kSocketScheme = "socket://";
-
-bool starts_with_scheme(std::string_view name, std::string_view scheme) {
-  if (name.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != scheme[i]) return false;
-  }
-  return true;
-}
-
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   std::uint32_t value = 0;
@@ -39,22 +28,8 @@ bool plain_host(std::string_view host) {
 
 }  // namespace
 
-bool is_network_name(std::string_view name) {
-  return starts_with_scheme(name, kRfc2217Scheme) || starts_with_scheme(name, kSocketScheme);
-}
-
-std::optional<NetUrl> parse_url(std::string_view name) {
-  NetUrl url{};
-  if (starts_with_scheme(name, kRfc2217Scheme)) {
-    url.control = LineControl::rfc2217;
-    name.remove_prefix(kRfc2217Scheme.size());
-  } else if (starts_with_scheme(name, kSocketScheme)) {
-    url.control = LineControl::raw;
-    name.remove_prefix(kSocketScheme.size());
-  } else {
-    return std::nullopt;
-  }
-
+std::optional<NetAddress> parse_address(std::string_view address) {
+  std::string_view name = address;
   std::string_view host;
   if (!name.empty() && name.front() == '[') {
     const std::size_t close = name.find(']');
@@ -78,9 +53,7 @@ std::optional<NetUrl> parse_url(std::string_view name) {
   }
   const std::optional<std::uint16_t> port = parse_port(name);
   if (!port) return std::nullopt;
-  url.host = std::string(host);
-  url.port = *port;
-  return url;
+  return NetAddress{std::string(host), *port};
 }
 
 }  // namespace tq::net

@@ -25,6 +25,10 @@ void set_system_error(int code) {
   errno = code;
 }
 
+int system_error() {
+  return errno;
+}
+
 int in_use_error() {
   return EBUSY;
 }

@@ -68,6 +68,10 @@ void set_system_error(int code) {
   SetLastError(static_cast<DWORD>(code));
 }
 
+int system_error() {
+  return static_cast<int>(GetLastError());
+}
+
 int in_use_error() {
   // What Windows itself answers to a second opening of a COM port.
   return ERROR_ACCESS_DENIED;

@@ -19,6 +19,8 @@ int error_code(Failure failure) {
   switch (failure) {
     case Failure::malformed_name:
       return EINVAL;
+    case Failure::unknown_scheme:
+      return EPROTONOSUPPORT;
     case Failure::in_use:
       return EBUSY;
     case Failure::timed_out:

@@ -20,6 +20,9 @@ int error_code(Failure failure) {
   switch (failure) {
     case Failure::malformed_name:
       return WSAEINVAL;
+    case Failure::unknown_scheme:
+      // Winsock's words for a protocol it has no provider for.
+      return WSAEPROTONOSUPPORT;
     case Failure::in_use:
       // What Windows answers to a second opening of a COM port, so that one
       // code means "in use" for every port name.
