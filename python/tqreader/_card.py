@@ -4,8 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import warnings
-from dataclasses import dataclass
-from typing import Any, Dict, Optional, Sequence
+from typing import Any, Dict, Optional, Sequence, Tuple
 
 from . import _args as a
 from ._base import ReaderBase
@@ -15,6 +14,8 @@ BLOCK_SIZE = 16
 UNIT_SIZE = 64
 KEY_SIZE = 6
 SELECT_ANSWER_SIZE = 4
+# A serial number is 4, 7 or 10 bytes (ISO/IEC 14443-3 single, double and triple size).
+UID_SIZES = (4, 7, 10)
 # Request mode bit 0: halted cards answer too (wake-up instead of idle request).
 REQUEST_ALL = 0x01
 # Select answer bit: the serial number goes on at the next cascade level.
@@ -32,9 +33,12 @@ CARD_TYPE_NAMES = {
 }
 
 
-@dataclass(frozen=True)
 class Card:
     """The card that :meth:`CardFunctions.card` found and selected.
+
+    Immutable, compared and hashed by its three fields, as a frozen dataclass
+    would be; written out, because importing dataclasses would cost more
+    than the rest of the package.
 
     Attributes:
         serial: the serial number as the library and the combined operations
@@ -46,9 +50,45 @@ class Card:
             a double-size serial number).
     """
 
+    __slots__ = ("serial", "card_type", "uid")
+    __match_args__ = ("serial", "card_type", "uid")
+
     serial: int
     card_type: int
     uid: bytes
+
+    def __init__(self, serial: int, card_type: int, uid: bytes) -> None:
+        f = "Card"
+        uid = a.data(f, "uid", uid)
+        if len(uid) not in UID_SIZES:
+            raise refuse(f, f"uid must be 4, 7 or 10 bytes, not {len(uid)}")
+        fields = (
+            ("serial", a.u32(f, "serial", serial)),
+            ("card_type", a.integer(f, "card_type", card_type, 0, a.UINT16_MAX)),
+            ("uid", uid),
+        )
+        for name, value in fields:
+            object.__setattr__(self, name, value)
+
+    def __setattr__(self, name: str, value: object) -> None:
+        raise AttributeError(f"cannot assign to field {name!r}: a Card does not change")
+
+    def __delattr__(self, name: str) -> None:
+        raise AttributeError(f"cannot delete field {name!r}: a Card does not change")
+
+    def _fields(self) -> Tuple[int, int, bytes]:
+        return (self.serial, self.card_type, self.uid)
+
+    def __eq__(self, other: object) -> bool:
+        if other.__class__ is not self.__class__:
+            return NotImplemented
+        return self._fields() == other._fields()  # type: ignore[attr-defined]
+
+    def __hash__(self) -> int:
+        return hash(self._fields())
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (self.__class__, self._fields())
 
     def __repr__(self) -> str:
         uid = self.uid.hex().upper()

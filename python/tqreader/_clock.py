@@ -6,7 +6,10 @@ day, hours, minutes, seconds and weekday (1 = Monday to 7 = Sunday).
 
 from __future__ import annotations
 
-import datetime
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:
+    import datetime
 
 CLOCK_SIZE = 7
 FIRST_YEAR, LAST_YEAR = 2000, 2099
@@ -41,6 +44,7 @@ def clock_bytes(when: datetime.datetime) -> bytes:
 
 def clock_datetime(raw: bytes) -> datetime.datetime:
     """The datetime the seven clock bytes hold; ValueError when not a date."""
+    import datetime  # only the clock's calls need it
     try:
         year, month, day, hour, minute, second = (_from_bcd(b) for b in raw[:6])
         return datetime.datetime(FIRST_YEAR + year, month, day, hour, minute, second)

@@ -11,6 +11,10 @@ from ._base import ReaderBase
 # bytes after its length byte. The buffers are a little larger.
 CPU_ANSWER_ROOM = 256
 IMAGE_SIZE = 1024
+# What the reader carries to the card in one exchange; an APDU has at least a
+# header and a length byte (ISO/IEC 7816-4: CLA INS P1 P2 and P3).
+CPU_COMMAND_LONGEST = 251
+APDU_SHORTEST = 5
 
 
 class CpuFunctions(ReaderBase):
@@ -34,22 +38,24 @@ class CpuFunctions(ReaderBase):
         return bytes(atr)[: length.value]
 
     def apdu(self, command: bytes) -> bytes:
-        """Send one APDU (5 bytes or more) to the contact card; return the response.
+        """Send one APDU (5 to 251 bytes) to the contact card; return the response.
 
-        The response ends with the status word (``90 00`` for success).
+        The response ends with the status word (``90 00`` for success). Under
+        T=1 the APDU may be at most 247 bytes.
         """
-        return self._exchange("tq_cpuapdu", "apdu", command)
+        command = a.data("apdu", "command", command, low=APDU_SHORTEST, high=CPU_COMMAND_LONGEST)
+        return self._exchange("tq_cpuapdu", command)
 
     def apdu_raw(self, data: bytes) -> bytes:
-        """Send bytes to the contact card unframed; return its answer as it comes."""
-        return self._exchange("tq_cpuapdusource", "apdu_raw", data)
+        """Send bytes (at most 251) to the contact card unframed; return its answer as it comes."""
+        data = a.data("apdu_raw", "data", data, high=CPU_COMMAND_LONGEST)
+        return self._exchange("tq_cpuapdusource", data)
 
     def cpu_power_down(self) -> None:
         """Power the contact card down."""
         self._call("tq_cpudown")
 
-    def _exchange(self, name: str, function: str, command: bytes) -> bytes:
-        command = a.data(function, "command", command, high=a.UINT8_MAX)
+    def _exchange(self, name: str, command: bytes) -> bytes:
         length = ctypes.c_uint8(0)
         response = a.out_buffer(CPU_ANSWER_ROOM)
         self._call(name, len(command), a.in_buffer(command), ctypes.byref(length), response)

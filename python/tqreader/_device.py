@@ -3,13 +3,15 @@
 from __future__ import annotations
 
 import ctypes
-import datetime
-from typing import Optional
+from typing import TYPE_CHECKING, Optional
 
 from . import _args as a
 from ._base import ReaderBase
 from ._clock import CLOCK_SIZE, clock_bytes, clock_datetime
 from .errors import refuse, wrong_type
+
+if TYPE_CHECKING:
+    import datetime
 
 BEEP_UNIT_MS = 10
 # tq_get_status copies as many bytes as the reader sends, at most one frame's data.
@@ -18,6 +20,12 @@ STATUS_ROOM = 252
 # lights it (a second point puts it out again), at most 16 characters.
 DISPLAY_CHARACTERS = frozenset("0123456789ABCDEFabcdef.")
 DISPLAY_LONGEST = 16
+# Display positions 1 to 8; codes from a position on must end by position 8.
+DISPLAY_POSITIONS = 8
+# A transfer's absolute addresses run from 0 to 8190 (address + count at most
+# 8191); user address u is absolute address u + 400.
+EEPROM_END = 8191
+USER_AREA = 400
 
 
 class DeviceFunctions(ReaderBase):
@@ -35,8 +43,9 @@ class DeviceFunctions(ReaderBase):
         """
         f = "eeprom_read"
         absolute = a.switch(f, "absolute", absolute)
-        address = a.integer(f, "address", address, a.INT16_MIN, a.INT16_MAX)
+        address = _eeprom_address(f, address, absolute)
         count = a.integer(f, "count", count, 1, a.INT16_MAX)
+        _eeprom_span(f, address, count, absolute)
         data = a.out_buffer(count)
         self._call("srd_alleeprom" if absolute else "tq_srd_eeprom", address, count, data)
         return bytes(data)
@@ -49,8 +58,9 @@ class DeviceFunctions(ReaderBase):
         """
         f = "eeprom_write"
         absolute = a.switch(f, "absolute", absolute)
-        address = a.integer(f, "address", address, a.INT16_MIN, a.INT16_MAX)
+        address = _eeprom_address(f, address, absolute)
         data = a.data(f, "data", data, low=1, high=a.INT16_MAX)
+        _eeprom_span(f, address, len(data), absolute)
         name = "swr_alleeprom" if absolute else "tq_swr_eeprom"
         self._call(name, address, len(data), a.in_buffer(data))
 
@@ -118,10 +128,12 @@ class DeviceFunctions(ReaderBase):
     def display_codes(self, position: int, codes: bytes) -> None:
         """Put raw display codes at positions ``position`` (1 to 8) onward.
 
-        A code 0 to 15 shows a hex digit; bit 7 lights its decimal point.
+        A code 0 to 15 shows a hex digit; bit 7 lights its decimal point. The
+        codes end at position 8 at the latest: at most ``9 - position`` of them.
         """
-        position = a.byte("display_codes", "position", position)
-        codes = a.data("display_codes", "codes", codes, high=a.UINT8_MAX)
+        f = "display_codes"
+        position = a.integer(f, "position", position, 1, DISPLAY_POSITIONS)
+        codes = a.data(f, "codes", codes, high=DISPLAY_POSITIONS + 1 - position)
         self._call("tq_high_disp", position, len(codes), a.in_buffer(codes))
 
     # -- clock --------------------------------------------------------------
@@ -152,6 +164,8 @@ class DeviceFunctions(ReaderBase):
         are set (a time zone is not converted). The weekday is computed; the
         years 2000 to 2099 can be held.
         """
+        import datetime  # only the clock's calls need it
+
         when = datetime.datetime.now() if when is None else when
         if not isinstance(when, datetime.datetime):
             raise wrong_type("set_clock", "when", "a datetime.datetime", when)
@@ -195,3 +209,21 @@ class DeviceFunctions(ReaderBase):
     def set_auto_flag(self, flag: int) -> None:
         """Set the flag of the reader's automatic mode (see ``read_auto``)."""
         self._call("tq_set_autoflag", a.byte("set_auto_flag", "flag", flag))
+
+
+def _eeprom_address(function: str, address: int, absolute: bool) -> int:
+    """An EEPROM address in the user area (-400 on) or, ``absolute``, from 0."""
+    first = 0 if absolute else -USER_AREA
+    return a.integer(function, "address", address, first, first + EEPROM_END - 1)
+
+
+def _eeprom_span(function: str, address: int, count: int, absolute: bool) -> None:
+    """Refuse a transfer that would run past the EEPROM's last address."""
+    end = address + count + (0 if absolute else USER_AREA)
+    if end > EEPROM_END:
+        where = "absolute address" if absolute else "user address"
+        raise refuse(
+            function,
+            f"{count} bytes from {where} {address} run past the EEPROM's end"
+            f" (absolute address + count at most {EEPROM_END})",
+        )

@@ -13,10 +13,8 @@ a reason to load some other copy instead.
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
 import os
 import sys
-from pathlib import Path
 from typing import List, Optional, Tuple, Type
 
 from ._prototypes import EXTENSIONS, PROTOTYPES, declare
@@ -65,13 +63,13 @@ def _not_found(tried: List[str]) -> ImportError:
 
 def _loaded_path(library: ctypes.CDLL) -> Optional[str]:
     """The file the loader picked for a library loaded by its bare name."""
-    maps = Path("/proc/self/maps")
-    stem = Path(library._name).name
+    stem = os.path.basename(library._name)
     try:
-        for line in maps.read_text().splitlines():
-            path = line.split(maxsplit=5)[-1]
-            if Path(path).name == stem:
-                return path
+        with open("/proc/self/maps", encoding="utf-8", errors="replace") as maps:
+            for line in maps:
+                path = line.rstrip("\n").split(maxsplit=5)[-1]
+                if os.path.basename(path) == stem:
+                    return path
     except OSError:
         pass
     return None
@@ -84,7 +82,7 @@ def load() -> Tuple[ctypes.CDLL, Optional[str]]:
     path: Optional[str] = None
 
     given = os.environ.get(ENV_VAR)
-    package_dir = Path(__file__).resolve().parent
+    package_dir = os.path.dirname(os.path.realpath(__file__))
     if given:
         try:
             library, path = _open(given), given
@@ -98,10 +96,10 @@ def load() -> Tuple[ctypes.CDLL, Optional[str]]:
 
     if library is None:
         for name in _FILE_NAMES:
-            candidate = package_dir / name
-            if candidate.exists():
+            candidate = os.path.join(package_dir, name)
+            if os.path.exists(candidate):
                 try:
-                    library, path = _open(str(candidate)), str(candidate)
+                    library, path = _open(candidate), candidate
                 except OSError as error:
                     tried.append(f"{candidate} (cannot be loaded: {error})")
                     raise _not_found(tried) from error
@@ -110,7 +108,11 @@ def load() -> Tuple[ctypes.CDLL, Optional[str]]:
             tried.append(f"beside the package in {package_dir} (no {' or '.join(_FILE_NAMES)})")
 
     if library is None:
-        found = ctypes.util.find_library("tqreader")
+        # Only this last resort needs ctypes.util, whose import (subprocess,
+        # shutil, tempfile) would cost more than the rest of the package.
+        from ctypes.util import find_library
+
+        found = find_library("tqreader")
         if found is None:
             tried.append("the system's loader, ctypes.util.find_library('tqreader') (not found)")
             raise _not_found(tried)

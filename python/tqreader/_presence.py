@@ -6,6 +6,10 @@ seconds after the first (0.1 s by default: ten a second), or at once when the
 poll before took longer. The first poll is made at once, the last one no
 later than ``timeout`` seconds after the call; ``timeout=0`` polls once and
 ``timeout=None`` waits without end.
+
+``timeout`` is at most a day and ``interval`` 0.01 s to a minute: a larger
+number is far more often milliseconds given as seconds than a wait that is
+meant, and would hold the caller for years without a word.
 """
 
 from __future__ import annotations
@@ -19,17 +23,19 @@ from .errors import ReaderStatusError, refuse, wrong_type
 
 POLL_INTERVAL = 0.1  # seconds between the starts of two polls
 MIN_INTERVAL = 0.01  # a faster poll only keeps the line busy
+MAX_INTERVAL = 60.0  # a slower one no longer watches the field
+MAX_TIMEOUT = 86400.0  # a day; None waits without end
 
 # The clock and the sleep of the waits: a test replaces them.
 monotonic: Callable[[], float] = time.monotonic
 sleep: Callable[[float], None] = time.sleep
 
 
-def _seconds(function: str, what: str, value: object, low: float) -> float:
+def _seconds(function: str, what: str, value: object, low: float, high: float) -> float:
     if isinstance(value, bool) or not isinstance(value, (int, float)):
         raise wrong_type(function, what, "a number of seconds", value)
-    if not value >= low:  # also refuses NaN
-        raise refuse(function, f"{what} must be at least {low} seconds, not {value}")
+    if not low <= value <= high:  # also refuses NaN and the infinities
+        raise refuse(function, f"{what} must be {low} to {high} seconds, not {value}")
     return float(value)
 
 
@@ -88,9 +94,10 @@ class PresenceFunctions(CardFunctions):
         attempt: Callable[[], object],
     ) -> object:
         """Run ``attempt`` until it gives something other than None, or time runs out."""
-        wait = _seconds(function, "interval", interval, MIN_INTERVAL)
+        wait = _seconds(function, "interval", interval, MIN_INTERVAL, MAX_INTERVAL)
+        limit = None if timeout is None else _seconds(function, "timeout", timeout, 0, MAX_TIMEOUT)
         start = monotonic()
-        deadline = None if timeout is None else start + _seconds(function, "timeout", timeout, 0)
+        deadline = None if limit is None else start + limit
         due = start
         while True:
             try:

@@ -8,6 +8,7 @@ their comments against that list, word for word.
 
 from __future__ import annotations
 
+import operator
 from typing import Dict, Tuple
 
 # code: (name, meaning)
@@ -65,6 +66,14 @@ def status_meaning(code: int) -> str:
 
 
 def _describe(code: int) -> Tuple[str, str]:
+    # Any int is a code (one no call gives is "unknown"); True is not 1 here.
+    if isinstance(code, bool):
+        raise TypeError("a status code must be an int, not bool")
+    try:
+        code = operator.index(code)
+    except TypeError:
+        kind = type(code).__name__
+        raise TypeError(f"a status code must be an int, not {kind}") from None
     if code in STATUS_TABLE:
         return STATUS_TABLE[code]
     if 1 <= code <= 255:

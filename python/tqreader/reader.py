@@ -2,9 +2,9 @@
 
 from __future__ import annotations
 
+import _thread
 import os
 import sys
-import threading
 import warnings
 from types import TracebackType
 from typing import Any, Optional, Type, Union
@@ -19,11 +19,13 @@ from .errors import TqError, refuse, wrong_type
 
 PORT_COUNT = 20  # port numbers 0 to 19: COM1 to COM20
 HANDLE_BASE = 80  # port number n has device handle n + 80
+LAST_HANDLE = 1099  # tqx_open gives 100 to 1099 once 80 to 99 are taken
 BAUD_RATES = (9600, 19200, 28800, 38400, 57600, 115200)
 
 # Opening a station by port number sets the process-wide station address
-# first; the two calls go together.
-_open_lock = threading.Lock()
+# first; the two calls go together. (threading.Lock is this lock; the
+# threading module itself is not needed for it.)
+_open_lock = _thread.allocate_lock()
 
 
 class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
@@ -60,9 +62,12 @@ class Reader(PresenceFunctions, ValueFunctions, DeviceFunctions, CpuFunctions):
         self, handle: int, name: Optional[str] = None, address: Optional[int] = None
     ) -> None:
         """Wrap a device handle; use the ``open*`` class methods instead."""
-        self._handle = handle
+        f = "Reader"
+        self._handle = a.integer(f, "handle", handle, HANDLE_BASE, LAST_HANDLE)
+        if name is not None and not isinstance(name, str):
+            raise wrong_type(f, "name", "a str or None", name)
         self._name = name
-        self._address = address
+        self._address = None if address is None else a.byte(f, "address", address)
         self._closed = False
         self._card_type: Optional[int] = None
 
