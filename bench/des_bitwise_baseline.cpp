@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "des_tables.h"
+#include "codec/des_tables.h"
 
 namespace tq::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace tq::bench {
 

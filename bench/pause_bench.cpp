@@ -4,7 +4,7 @@
 // is the processor time over the wall time.
 #include <benchmark/benchmark.h>
 
-#include "frame_link.h"
+#include "link/frame/frame_link.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "minimal_host.h"
-#include "ser2net_process.h"
+#include "net_e2e/ser2net_process.h"
 #include "simulator.h"
 #include "system_calls.h"
 #include "tqreader.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link_state.h"
-#include "device_table.h"
-#include "session.h"
+#include "link/device_table.h"
+#include "link/link_state.h"
+#include "link/session.h"
 #include "tqreader.h"
 
 namespace tq::fuzz {

@@ -20,8 +20,8 @@
 #include <memory>
 #include <span>
 
-#include "fake_platform.h"
-#include "serial_port.h"
+#include "link/serial_port.h"
+#include "support/fake_platform.h"
 
 namespace tq::fuzz {
 

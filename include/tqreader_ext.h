@@ -181,6 +181,79 @@ TQ_API int32_t TQ_CALL tqx_last_error_code(void);
  */
 TQ_API int16_t TQ_CALL tqx_last_error_text(char *text, uint16_t size);
 
+/**
+ * @defgroup ext_reader_status The reader's status bytes
+ * A status 1 to 255 is the byte the reader refused a request with, passed on unchanged
+ * (tq_request() folds every one into 1); the link is fine. What a byte means is the
+ * reader's, and for some bytes it depends on the call. These are the bytes the readers
+ * of this family answer with: `TQX_READER_STATUS_LIST(X)` calls `X(NAME, VALUE, MEANING)`
+ * once per byte, in order of value, so that a program or a binding builds its own table
+ * from the one list; the names are the enumerators of `enum tqx_reader_status`. A byte
+ * without a name is a reader status all the same. tqx_status_text() gives the meaning of
+ * any status, after a given call.
+ * @{
+ */
+/* clang-format off */
+#define TQX_READER_STATUS_LIST(X)                                                               \
+  X(TQ_READER_NO_CARD, 1,                                                                       \
+    "no card answered: an empty field, no card in the asked state, or none with that serial")   \
+  X(TQ_READER_VALUE_ERROR, 3,                                                                   \
+    "not a valid value block, no value in the transfer buffer, or a 16-bit record holding "     \
+    "less than the amount")                                                                     \
+  X(TQ_READER_AUTH_FAILED, 4, "authentication failed: the key is wrong, or no card is selected") \
+  X(TQ_READER_ACCESS_DENIED, 5,                                                                 \
+    "the sector is not authenticated, or its access conditions forbid the operation")          \
+  X(TQ_READER_BAD_PARAMETER, 6,                                                                 \
+    "a block, sector, address, count or length beyond what the reader or the card has")        \
+  X(TQ_READER_KEY_REFUSED, 7, "the reader refused to store a key")                              \
+  X(TQ_READER_UNKNOWN_COMMAND, 8, "the reader does not know the command")                       \
+  X(TQ_READER_NO_CPU_CARD, 9, "no contact card is in the slot, or it is not powered")           \
+  X(TQ_READER_TRANSFER_INCOMPLETE, 10,                                                          \
+    "a card image transfer stopped before the whole image was taken")
+/* clang-format on */
+
+/** The named reader status bytes, one enumerator per row of TQX_READER_STATUS_LIST. */
+enum tqx_reader_status {
+#define TQX_READER_STATUS_ENUMERATOR(name, value, meaning) name = value,
+  TQX_READER_STATUS_LIST(TQX_READER_STATUS_ENUMERATOR)
+#undef TQX_READER_STATUS_ENUMERATOR
+  TQ_READER_STATUS_LAST = 255 /**< The highest byte a reader status can be. */
+};
+
+/** Room for the longest text tqx_status_text() writes, its NUL included. */
+#define TQX_STATUS_TEXT_SIZE 256
+/** @} */
+
+/**
+ * @brief What a status code means, after a given call: the library's own codes, and the
+ *        reader's status bytes as the readers of this family use them.
+ *
+ * A negative code or #TQ_OK gives its one meaning, whatever the call. A reader status
+ * 1 to 255 gives what it means after `call` where that kind of call pins it down: 1 is
+ * "no card is in the field" after finding a card (tq_request(), tq_card(),
+ * tq_anticoll(), tq_select(), tq_halt(), their twins and tqx_request_once()), but "no card
+ * is selected" after authenticating, reading, writing or a value operation; 5 after a
+ * read says which key may read, after a write which may write. Otherwise the byte's own
+ * meaning from #TQX_READER_STATUS_LIST, and for a byte without a name that the reader
+ * answered with a non-zero status. A code the library never returns is an unknown status
+ * code. Nothing is sent; any thread may call it at any time.
+ * @param status a status code: a result of any call of tqreader.h or this header.
+ * @param[in] call NUL-terminated name of the function that returned status (`"tq_read"`,
+ *            `"tq_read_hex"`, `"tqx_cpu_transmit"`); null, or a name the library does not
+ *            export, for the meaning that holds after every call.
+ * @param[out] text room for 256 characters (#TQX_STATUS_TEXT_SIZE): a NUL-terminated text
+ *             beginning in lower case, without a closing full stop, written on every result but
+ *             #TQ_ERR_PARAM.
+ * @param size the room at text.
+ * @return #TQ_OK when the text is what status means after call (always so for the
+ *         library's own codes); 1 when it is only the reader status's meaning in
+ *         general, since the call does not pin it down, or the code is unknown;
+ *         #TQ_ERR_PARAM, with nothing written, for a null text or a size below
+ *         #TQX_STATUS_TEXT_SIZE.
+ */
+TQ_API int16_t TQ_CALL tqx_status_text(int32_t status, const char *call, char *text,
+                                       uint16_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -28,7 +28,7 @@ std::int16_t LibraryContactCalls::reset(std::vector<std::uint8_t>& atr) {
   std::array<std::uint8_t, kMaxAtr> bytes{};
   std::uint8_t length = 0;
   const std::int16_t status = tq_cpureset(reader_.dev, &length, bytes.data());
-  if (status == 0) atr.assign(bytes.begin(), bytes.begin() + length);
+  if (status == TQ_OK) atr.assign(bytes.begin(), bytes.begin() + length);
   return status;
 }
 
@@ -44,7 +44,7 @@ std::int16_t LibraryContactCalls::transmit(std::span<const std::uint8_t> apdu,
   const std::int16_t status =
       tqx_cpu_transmit(reader_.dev, apdu.data(), static_cast<std::uint16_t>(apdu.size()),
                        response.data(), static_cast<std::uint16_t>(response.size()), &length);
-  response.resize(status == 0 ? length : 0);
+  response.resize(status == TQ_OK ? length : 0);
   return status;
 }
 
@@ -65,13 +65,13 @@ Presence icc_presence(Reader& reader, ContactCalls& card, Clock::time_point now)
     link_lost(reader);
     return Presence::link_down;
   }
-  if (result == 0 && card.power_down() < 0) {
+  if (result == TQ_OK && card.power_down() < 0) {
     link_lost(reader);
     return Presence::link_down;
   }
   slot.probed = true;
   slot.last_probe = now;
-  slot.present = result == 0;
+  slot.present = result == TQ_OK;
   return slot.present ? Presence::present : Presence::absent;
 }
 
@@ -86,7 +86,7 @@ Outcome icc_power_up(Reader& reader, ContactCalls& card, Clock::time_point now) 
   }
   slot.probed = true;
   slot.last_probe = now;
-  if (result != 0 || atr.empty()) {
+  if (result != TQ_OK || atr.empty()) {
     slot.present = false;
     slot.powered = false;
     return Outcome::no_card;
@@ -124,7 +124,7 @@ Outcome icc_transmit(Reader& reader, ContactCalls& card, std::span<const std::ui
   if (!slot.powered) return Outcome::no_card;
   const std::int16_t status =
       slot.t1 ? card.transmit(apdu, response) : card.transmit(t0_command(apdu), response);
-  if (status == 0) return Outcome::ok;
+  if (status == TQ_OK) return Outcome::ok;
   // The card broke the block protocol, or the APDU is beyond what the reader carries:
   // the link and the card stay as they are.
   if (status == TQ_ERR_T1_PROTOCOL || status == TQ_ERR_PARAM) return Outcome::failed;

@@ -80,7 +80,7 @@ Presence picc_presence(Reader& reader, Clock::time_point now) {
   }
   slot.polled = true;
   slot.last_poll = now;
-  slot.present = result == 0;
+  slot.present = result == TQ_OK;
   return slot.present ? Presence::present : Presence::absent;
 }
 
@@ -101,23 +101,23 @@ Outcome picc_power_up(Reader& reader, Clock::time_point now) {
   std::int16_t result = tqx_request_once(dev, kWakeUp, &atqa);
   // A card at the edge of the field may miss one request.
   if (result > 0) result = tqx_request_once(dev, kWakeUp, &atqa);
-  if (result != 0) return fail(result);
+  if (result != TQ_OK) return fail(result);
   std::uint32_t serial = 0;
-  if ((result = tq_anticoll(dev, 0, &serial)) != 0) return fail(result);
+  if ((result = tq_anticoll(dev, 0, &serial)) != TQ_OK) return fail(result);
   std::array<std::uint8_t, 4> answer{};
-  if ((result = tq_select(dev, serial, answer.data())) != 0) return fail(result);
+  if ((result = tq_select(dev, serial, answer.data())) != TQ_OK) return fail(result);
   std::uint8_t sak = answer[0];
   std::vector<std::uint8_t> uid;
   if (sak & kSakCascade) {
     // Level one gave the cascade tag and the first three bytes of a 7-byte serial.
-    if ((serial & 0xFF) != kCascadeTag) return fail(1);
+    if ((serial & 0xFF) != kCascadeTag) return fail(TQ_READER_NO_CARD);
     uid.push_back(static_cast<std::uint8_t>(serial >> 8));
     uid.push_back(static_cast<std::uint8_t>(serial >> 16));
     uid.push_back(static_cast<std::uint8_t>(serial >> 24));
     std::uint32_t second = 0;
-    if ((result = tq_anticoll2(dev, 0, &second)) != 0) return fail(result);
+    if ((result = tq_anticoll2(dev, 0, &second)) != TQ_OK) return fail(result);
     answer.fill(0);
-    if ((result = tq_select2(dev, second, answer.data())) != 0) return fail(result);
+    if ((result = tq_select2(dev, second, answer.data())) != TQ_OK) return fail(result);
     sak = answer[0];
     append_le32(uid, second, 4);
   } else {

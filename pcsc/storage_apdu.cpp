@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "status_words.h"
+#include "tqreader.h"
+#include "tqreader_ext.h"
+
 namespace tq::pcsc {
 namespace {
 
@@ -12,20 +16,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kCla = 0xFF;
 constexpr std::uint8_t kBlockSize = 16;
+constexpr std::uint8_t kValueSize = 4;
 
-// Reader statuses (the values the library passes on unchanged).
-constexpr std::int16_t kNoCard = 1;
-constexpr std::int16_t kValueError = 3;
-constexpr std::int16_t kAuthFailed = 4;
-constexpr std::int16_t kAccessDenied = 5;
-constexpr std::int16_t kBadParameter = 6;
-
-Bytes sw(std::uint16_t word) {
-  return {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+void append_word(Bytes& response, std::uint16_t word) {
+  response.push_back(sw::first_byte(word));
+  response.push_back(sw::second_byte(word));
 }
 
 StorageResult answer(std::uint16_t word) {
-  return {0, sw(word)};
+  Bytes response;
+  append_word(response, word);
+  return {TQ_OK, response};
 }
 
 enum class Kind { authenticate, read, write };
@@ -33,57 +34,61 @@ enum class Kind { authenticate, read, write };
 // A reader status as a status word for each kind of command.
 StorageResult status_word(StorageState& state, std::int16_t status, Kind kind) {
   if (status < 0) return {status, {}};
-  if (status == kNoCard) state.card_gone = true;
+  if (status == TQ_READER_NO_CARD) state.card_gone = true;
   switch (kind) {
     case Kind::authenticate:
-      return answer(status == kBadParameter ? 0x6A82 : 0x6300);
+      return answer(status == TQ_READER_BAD_PARAMETER ? sw::kNotFound : sw::kNoInformation);
     case Kind::read:
-      if (status == kAuthFailed || status == kAccessDenied) return answer(0x6982);
-      if (status == kBadParameter) return answer(0x6A82);
-      if (status == kValueError) return answer(0x6981);
-      return answer(0x6400);
+      if (status == TQ_READER_AUTH_FAILED || status == TQ_READER_ACCESS_DENIED) {
+        return answer(sw::kSecurityNotSatisfied);
+      }
+      if (status == TQ_READER_BAD_PARAMETER) return answer(sw::kNotFound);
+      if (status == TQ_READER_VALUE_ERROR) return answer(sw::kIncompatibleStructure);
+      return answer(sw::kExecutionError);
     case Kind::write:
-      if (status == kAuthFailed || status == kAccessDenied) return answer(0x6982);
-      if (status == kBadParameter) return answer(0x6A82);
-      if (status == kValueError) return answer(0x6981);
-      if (status == kNoCard) return answer(0x6400);
-      return answer(0x6581);
+      if (status == TQ_READER_AUTH_FAILED || status == TQ_READER_ACCESS_DENIED) {
+        return answer(sw::kSecurityNotSatisfied);
+      }
+      if (status == TQ_READER_BAD_PARAMETER) return answer(sw::kNotFound);
+      if (status == TQ_READER_VALUE_ERROR) return answer(sw::kIncompatibleStructure);
+      if (status == TQ_READER_NO_CARD) return answer(sw::kExecutionError);
+      return answer(sw::kMemoryFailure);
   }
-  return answer(0x6F00);
+  return answer(sw::kNoPreciseDiagnosis);
 }
 
 StorageResult get_data(const StorageState& state, std::span<const std::uint8_t> apdu) {
-  if (apdu.size() != 5) return answer(0x6700);
-  if (apdu[2] != 0x00) return answer(0x6A81);  // no historical bytes: no ATS on these cards
-  if (apdu[3] != 0x00) return answer(0x6B00);
+  if (apdu.size() != 5) return answer(sw::kWrongLength);
+  // No historical bytes: no ATS on these cards.
+  if (apdu[2] != 0x00) return answer(sw::kFunctionNotSupported);
+  if (apdu[3] != 0x00) return answer(sw::kWrongP1P2);
   const std::size_t length = state.uid.size();
   const std::size_t le = apdu[4] == 0 ? length : apdu[4];
-  if (le < length) return answer(static_cast<std::uint16_t>(0x6C00 | length));
+  if (le < length) return answer(static_cast<std::uint16_t>(sw::kWrongLe | length));
   Bytes response = state.uid;
   if (le > length) {
     response.resize(le, 0x00);
-    Bytes tail = sw(0x6282);
-    response.insert(response.end(), tail.begin(), tail.end());
-    return {0, response};
+    append_word(response, sw::kEndBeforeLe);
+    return {TQ_OK, response};
   }
-  response.push_back(0x90);
-  response.push_back(0x00);
-  return {0, response};
+  append_word(response, sw::kSuccess);
+  return {TQ_OK, response};
 }
 
 StorageResult load_keys(StorageState& state, std::span<const std::uint8_t> apdu) {
-  if (apdu.size() < 5) return answer(0x6700);
+  if (apdu.size() < 5) return answer(sw::kWrongLength);
   const std::uint8_t p1 = apdu[2];
-  if (p1 & 0x80) return answer(0x6983);  // card key
-  if (p1 & 0x40) return answer(0x6985);  // secured transmission
-  if (p1 & 0x20) return answer(0x6987);  // non-volatile memory: none on this reader
-  if (p1 != 0x00) return answer(0x6300);
-  if (apdu.size() != 11) return answer(0x6700);
-  if (apdu[4] != 6) return answer(0x6989);
-  if (apdu[3] >= kKeySlots) return answer(0x6988);
+  if (p1 & 0x80) return answer(sw::kAuthMethodBlocked);       // card key
+  if (p1 & 0x40) return answer(sw::kConditionsNotSatisfied);  // secured transmission
+  // Non-volatile memory: none on this reader.
+  if (p1 & 0x20) return answer(sw::kSecureMessagingMissing);
+  if (p1 != 0x00) return answer(sw::kNoInformation);
+  if (apdu.size() != 11) return answer(sw::kWrongLength);
+  if (apdu[4] != 6) return answer(sw::kKeyLengthWrong);
+  if (apdu[3] >= kKeySlots) return answer(sw::kKeyNumberInvalid);
   std::copy_n(apdu.begin() + 5, 6, state.keys[apdu[3]].begin());
   state.key_set.set(apdu[3]);
-  return answer(0x9000);
+  return answer(sw::kSuccess);
 }
 
 StorageResult authenticate(StorageState& state, CardCalls& card, std::uint8_t block,
@@ -94,9 +99,11 @@ StorageResult authenticate(StorageState& state, CardCalls& card, std::uint8_t bl
   } else if (key_type == 0x61) {
     mode = 4;
   } else {
-    return answer(0x6986);
+    return answer(sw::kCommandNotAllowed);
   }
-  if (key_number >= kKeySlots || !state.key_set.test(key_number)) return answer(0x6988);
+  if (key_number >= kKeySlots || !state.key_set.test(key_number)) {
+    return answer(sw::kKeyNumberInvalid);
+  }
   const std::uint8_t sector = sector_of(block);
   const auto& key = state.keys[key_number];
   const auto slot = std::make_pair(mode, sector);
@@ -104,86 +111,85 @@ StorageResult authenticate(StorageState& state, CardCalls& card, std::uint8_t bl
   if (held == state.reader_keys.end() || held->second != key) {
     state.reader_keys.erase(slot);
     const std::int16_t loaded = card.load_key(mode, sector, key);
-    if (loaded != 0) return status_word(state, loaded, Kind::authenticate);
+    if (loaded != TQ_OK) return status_word(state, loaded, Kind::authenticate);
     state.reader_keys[slot] = key;
   }
   const std::int16_t result = card.authenticate(mode, sector);
-  if (result != 0) return status_word(state, result, Kind::authenticate);
-  return answer(0x9000);
+  if (result != TQ_OK) return status_word(state, result, Kind::authenticate);
+  return answer(sw::kSuccess);
 }
 
 StorageResult general_authenticate(StorageState& state, CardCalls& card,
                                    std::span<const std::uint8_t> apdu) {
-  if (apdu[2] != 0 || apdu[3] != 0) return answer(0x6B00);
-  if (apdu.size() != 10 || apdu[4] != 5) return answer(0x6700);
-  if (apdu[5] != 0x01) return answer(0x6983);  // version
-  if (apdu[6] != 0x00) return answer(0x6A82);  // block number above 255: no such block
+  if (apdu[2] != 0 || apdu[3] != 0) return answer(sw::kWrongP1P2);
+  if (apdu.size() != 10 || apdu[4] != 5) return answer(sw::kWrongLength);
+  if (apdu[5] != 0x01) return answer(sw::kAuthMethodBlocked);  // version
+  if (apdu[6] != 0x00) return answer(sw::kNotFound);  // block number above 255: no such block
   return authenticate(state, card, apdu[7], apdu[8], apdu[9]);
 }
 
 StorageResult read_binary(StorageState& state, CardCalls& card,
                           std::span<const std::uint8_t> apdu) {
-  if (apdu.size() != 5) return answer(0x6700);
-  if (apdu[2] != 0) return answer(0x6B00);
-  if (apdu[4] != 0 && apdu[4] != kBlockSize) return answer(0x6C10);
+  if (apdu.size() != 5) return answer(sw::kWrongLength);
+  if (apdu[2] != 0) return answer(sw::kWrongP1P2);
+  if (apdu[4] != 0 && apdu[4] != kBlockSize) return answer(sw::kWrongLe | kBlockSize);
   std::array<std::uint8_t, 16> data{};
   const std::int16_t result = card.read(apdu[3], data);
-  if (result != 0) return status_word(state, result, Kind::read);
+  if (result != TQ_OK) return status_word(state, result, Kind::read);
   Bytes response(data.begin(), data.end());
-  response.push_back(0x90);
-  response.push_back(0x00);
-  return {0, response};
+  append_word(response, sw::kSuccess);
+  return {TQ_OK, response};
 }
 
 StorageResult update_binary(StorageState& state, CardCalls& card,
                             std::span<const std::uint8_t> apdu) {
-  if (apdu[2] != 0) return answer(0x6B00);
-  if (apdu.size() != 5 + kBlockSize || apdu[4] != kBlockSize) return answer(0x6700);
+  if (apdu[2] != 0) return answer(sw::kWrongP1P2);
+  if (apdu.size() != 5 + kBlockSize || apdu[4] != kBlockSize) return answer(sw::kWrongLength);
   std::array<std::uint8_t, 16> data{};
   std::copy_n(apdu.begin() + 5, kBlockSize, data.begin());
   const std::int16_t result = card.write(apdu[3], data);
-  if (result != 0) return status_word(state, result, Kind::write);
-  return answer(0x9000);
+  if (result != TQ_OK) return status_word(state, result, Kind::write);
+  return answer(sw::kSuccess);
 }
 
 StorageResult change_value(StorageState& state, CardCalls& card, bool increment, std::uint8_t block,
                            std::uint32_t amount) {
   const std::int16_t result =
       increment ? card.increment(block, amount) : card.decrement(block, amount);
-  if (result != 0) return status_word(state, result, Kind::write);
-  return answer(0x9000);
+  if (result != TQ_OK) return status_word(state, result, Kind::write);
+  return answer(sw::kSuccess);
 }
 
 // FF C2 00 03 Lc A0|A1 len (80 01 block) (81 04 value, least significant byte first).
 StorageResult increment_decrement(StorageState& state, CardCalls& card,
                                   std::span<const std::uint8_t> apdu) {
-  if (apdu[2] != 0x00 || apdu[3] != 0x03) return answer(0x6A81);
-  if (apdu.size() < 5 || apdu[4] + 5u != apdu.size()) return answer(0x6700);
+  if (apdu[2] != 0x00 || apdu[3] != 0x03) return answer(sw::kFunctionNotSupported);
+  if (apdu.size() < 5 || apdu[4] + 5u != apdu.size()) return answer(sw::kWrongLength);
   const auto data = apdu.subspan(5);
   if (data.size() < 2 || (data[0] != 0xA0 && data[0] != 0xA1) || data[1] + 2u != data.size()) {
-    return answer(0x6981);
+    return answer(sw::kIncompatibleStructure);
   }
   std::optional<std::uint8_t> block;
   std::optional<std::uint32_t> amount;
   for (std::size_t at = 2; at < data.size();) {
-    if (at + 2 > data.size()) return answer(0x6981);
+    if (at + 2 > data.size()) return answer(sw::kIncompatibleStructure);
     const std::uint8_t tag = data[at];
     const std::size_t length = data[at + 1];
-    if (at + 2 + length > data.size()) return answer(0x6981);
+    if (at + 2 + length > data.size()) return answer(sw::kIncompatibleStructure);
     const auto value = data.subspan(at + 2, length);
     if (tag == 0x80 && length == 1) {
       // A second address would transfer elsewhere, which the reader cannot do.
-      if (block) return answer(0x6A81);
+      if (block) return answer(sw::kFunctionNotSupported);
       block = value[0];
     } else if (tag == 0x81 && length == 4 && !amount) {
       amount = static_cast<std::uint32_t>(value[0] | value[1] << 8 | value[2] << 16 |
                                           static_cast<std::uint32_t>(value[3]) << 24);
     } else {
-      return answer(0x6981);
+      return answer(sw::kIncompatibleStructure);
     }
     at += 2 + length;
   }
-  if (!block || !amount) return answer(0x6981);
+  if (!block || !amount) return answer(sw::kIncompatibleStructure);
   return change_value(state, card, data[0] == 0xA0, *block, *amount);
 }
 
@@ -195,44 +201,45 @@ std::uint32_t big_endian(std::span<const std::uint8_t, 4> bytes) {
 // 02 decrement; FF D7 00 S 02 03 T: restore S and transfer into T.
 StorageResult value_operation(StorageState& state, CardCalls& card,
                               std::span<const std::uint8_t> apdu) {
-  if (apdu[2] != 0) return answer(0x6B00);
+  if (apdu[2] != 0) return answer(sw::kWrongP1P2);
   const std::uint8_t block = apdu[3];
   if (apdu.size() == 7 && apdu[4] == 2 && apdu[5] == 0x03) {
     std::int16_t result = card.restore(block);
-    if (result == 0) result = card.transfer(apdu[6]);
-    if (result != 0) return status_word(state, result, Kind::write);
-    return answer(0x9000);
+    if (result == TQ_OK) result = card.transfer(apdu[6]);
+    if (result != TQ_OK) return status_word(state, result, Kind::write);
+    return answer(sw::kSuccess);
   }
-  if (apdu.size() != 10 || apdu[4] != 5) return answer(0x6700);
+  if (apdu.size() != 10 || apdu[4] != 5) return answer(sw::kWrongLength);
   const std::uint32_t value = big_endian(apdu.subspan<6, 4>());
   switch (apdu[5]) {
     case 0x00: {
       const std::int16_t result = card.write(block, value_block(value, block));
-      if (result != 0) return status_word(state, result, Kind::write);
-      return answer(0x9000);
+      if (result != TQ_OK) return status_word(state, result, Kind::write);
+      return answer(sw::kSuccess);
     }
     case 0x01:
       return change_value(state, card, true, block, value);
     case 0x02:
       return change_value(state, card, false, block, value);
     default:
-      return answer(0x6A86);
+      return answer(sw::kIncorrectP1P2);
   }
 }
 
 // FF B1 00 B 04: the value of a value block, most significant byte first.
 StorageResult read_value(StorageState& state, CardCalls& card, std::span<const std::uint8_t> apdu) {
-  if (apdu.size() != 5) return answer(0x6700);
-  if (apdu[2] != 0) return answer(0x6B00);
-  if (apdu[4] != 0 && apdu[4] != 4) return answer(0x6C04);
+  if (apdu.size() != 5) return answer(sw::kWrongLength);
+  if (apdu[2] != 0) return answer(sw::kWrongP1P2);
+  if (apdu[4] != 0 && apdu[4] != kValueSize) return answer(sw::kWrongLe | kValueSize);
   std::array<std::uint8_t, 16> data{};
   const std::int16_t result = card.read(apdu[3], data);
-  if (result != 0) return status_word(state, result, Kind::read);
+  if (result != TQ_OK) return status_word(state, result, Kind::read);
   std::uint32_t value = 0;
-  if (!value_of(data, value)) return answer(0x6981);
-  return {0, Bytes{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value), 0x90,
-                   0x00}};
+  if (!value_of(data, value)) return answer(sw::kIncompatibleStructure);
+  return {TQ_OK,
+          Bytes{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
+                sw::first_byte(sw::kSuccess), sw::second_byte(sw::kSuccess)}};
 }
 
 }  // namespace
@@ -281,19 +288,19 @@ bool value_of(const std::array<std::uint8_t, 16>& block, std::uint32_t& value) {
 
 StorageResult storage_command(StorageState& state, CardCalls& card,
                               std::span<const std::uint8_t> apdu) {
-  if (apdu.size() < 4) return answer(0x6700);
-  if (apdu[0] != kCla) return answer(0x6E00);
+  if (apdu.size() < 4) return answer(sw::kWrongLength);
+  if (apdu[0] != kCla) return answer(sw::kClaNotSupported);
   switch (apdu[1]) {
     case 0xCA:
       return get_data(state, apdu);
     case 0x82:
       return load_keys(state, apdu);
     case 0x86:
-      return apdu.size() < 5 ? answer(0x6700) : general_authenticate(state, card, apdu);
+      return apdu.size() < 5 ? answer(sw::kWrongLength) : general_authenticate(state, card, apdu);
     case 0x88:
       // PC/SC 2.01 form: FF 88 00 B T K, no Lc.
-      if (apdu.size() != 6) return answer(0x6700);
-      if (apdu[2] != 0) return answer(0x6B00);
+      if (apdu.size() != 6) return answer(sw::kWrongLength);
+      if (apdu[2] != 0) return answer(sw::kWrongP1P2);
       return authenticate(state, card, apdu[3], apdu[4], apdu[5]);
     case 0xB0:
       return read_binary(state, card, apdu);
@@ -302,11 +309,11 @@ StorageResult storage_command(StorageState& state, CardCalls& card,
     case 0xC2:
       return increment_decrement(state, card, apdu);
     case 0xD7:
-      return apdu.size() < 5 ? answer(0x6700) : value_operation(state, card, apdu);
+      return apdu.size() < 5 ? answer(sw::kWrongLength) : value_operation(state, card, apdu);
     case 0xB1:
       return read_value(state, card, apdu);
     default:
-      return answer(0x6D00);
+      return answer(sw::kInsNotSupported);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "card_image_file.h"
-#include "hex_text.h"
+#include "cards/card_image_file.h"
+#include "codec/hex_text.h"
 
 namespace tq::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "card_spec.h"
+#include "cards/card_spec.h"
 
 namespace tq::sim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "line_faults.h"
+#include "reader/line_faults.h"
 
 namespace tq::sim {
 

@@ -1,6 +1,6 @@
 #include "simulator.h"
 
-#include "link_server.h"
+#include "line/link_server.h"
 
 namespace tq::sim {
 

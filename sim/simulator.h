@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 

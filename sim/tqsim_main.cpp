@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "card_image_file.h"
+#include "cards/card_image_file.h"
 #include "field_control.h"
 #include "simulator.h"
 #include "tqsim_options.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "command_table.h"
-#include "dispatch.h"
-#include "global_options.h"
-#include "reader_session.h"
-#include "tool_context.h"
+#include "commands/command_table.h"
+#include "commands/dispatch.h"
+#include "input/arg_parser.h"
+#include "session/global_options.h"
+#include "session/reader_session.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 namespace {

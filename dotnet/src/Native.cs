@@ -440,5 +440,16 @@ namespace Tqreader
     /// <summary>Room for the longest text tqx_last_error_text() writes, its NUL
     /// included.</summary>
     public const int TQX_ERROR_TEXT_SIZE = 256;
+
+    /// <summary>What status means after the function named call (its C name, or null for
+    /// the meaning after any call): an ASCII text with a NUL, in a buffer of at least
+    /// TQX_STATUS_TEXT_SIZE (256) bytes. 0 when the text is the meaning after that call,
+    /// 1 when it is only the reader status's general meaning.</summary>
+    [DllImport(Library, CallingConvention = Convention)]
+    public static extern short tqx_status_text(int status, string call, [Out] byte[] text,
+                                               ushort size);
+
+    /// <summary>Room for the longest text tqx_status_text() writes, its NUL included.</summary>
+    public const int TQX_STATUS_TEXT_SIZE = 256;
   }
 }

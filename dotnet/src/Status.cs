@@ -11,42 +11,63 @@ namespace Tqreader
     public const int ErrInUse = -36;
     public const int ErrParam = -48;
 
-    static readonly Dictionary<int, string[]> Codes = new Dictionary<int, string[]> {
-      {-1, new[] {"TQ_ERR_INVALID", "an invalid light state, or no valid 16-bit value record"}},
-      {-16, new[] {"TQ_ERR_LINK", "the frame exchange failed on all tries, or its answer did not fit"}},
-      {-17, new[] {"TQ_ERR_TIMEOUT", "time-out on the line"}},
-      {-32, new[] {"TQ_ERR_OPEN", "opening the port failed, or the reader did not take the handshake"}},
-      {-33, new[] {"TQ_ERR_GET_SETTINGS", "reading the port's line settings failed"}},
-      {-34, new[] {"TQ_ERR_SET_SETTINGS", "applying the port's line settings or parity failed"}},
-      {-35, new[] {"TQ_ERR_CLOSE", "closing the port failed, or the handle names no open port"}},
-      {-36, new[] {"TQ_ERR_IN_USE", "the port is in use"}},
-      {-48, new[] {"TQ_ERR_PARAM", "a parameter is out of range, or a text is malformed"}},
-      {-49, new[] {"TQ_ERR_CHECK", "value data failed its check, or a display text is invalid"}},
-      {-64, new[] {"TQ_ERR_READ", "a read on the port failed"}},
-      {-65, new[] {"TQ_ERR_WRITE", "a write on the port failed"}},
-      {-80, new[] {"TQ_ERR_VALUE_LOW", "the value block holds less than the amount to subtract"}},
-      {-81, new[] {"TQ_ERR_LRC", "a T=1 answer block failed its LRC check"}},
-      {-82, new[] {"TQ_ERR_ADDRESS_ECHO", "the RS-485 station did not echo its address byte"}},
-      {-83, new[] {"TQ_ERR_T1_PROTOCOL",
-          "the card broke the T=1 block protocol: retries spent, an abort, or a request not served"}},
-      {-115, new[] {"TQ_ERR_NO_READER", "the reader did not answer the identification probe"}},
+    // The names of the library's codes; their meanings come from the library (Text).
+    static readonly Dictionary<int, string> Names = new Dictionary<int, string> {
+      {-1, "TQ_ERR_INVALID"},       {-16, "TQ_ERR_LINK"},          {-17, "TQ_ERR_TIMEOUT"},
+      {-32, "TQ_ERR_OPEN"},         {-33, "TQ_ERR_GET_SETTINGS"},  {-34, "TQ_ERR_SET_SETTINGS"},
+      {-35, "TQ_ERR_CLOSE"},        {-36, "TQ_ERR_IN_USE"},        {-48, "TQ_ERR_PARAM"},
+      {-49, "TQ_ERR_CHECK"},        {-64, "TQ_ERR_READ"},          {-65, "TQ_ERR_WRITE"},
+      {-80, "TQ_ERR_VALUE_LOW"},    {-81, "TQ_ERR_LRC"},           {-82, "TQ_ERR_ADDRESS_ECHO"},
+      {-83, "TQ_ERR_T1_PROTOCOL"},  {-115, "TQ_ERR_NO_READER"},
     };
 
     /// <summary>The code's name, for example TQ_ERR_TIMEOUT.</summary>
     public static string Name(int code) {
       if (code >= 1 && code <= 255)
         return "TQ_READER_STATUS";
-      return Codes.TryGetValue(code, out string[] entry) ? entry[0] : "TQ_ERR_UNKNOWN";
+      return Names.TryGetValue(code, out string name) ? name : "TQ_ERR_UNKNOWN";
+    }
+
+    /// <summary>What code means after the library function named function (its C name,
+    /// for example "tq_read"; null for the meaning after any call), in the library's
+    /// words (tqx_status_text): the library's own codes, and the reader's status bytes as
+    /// the readers of this family use them.</summary>
+    public static string Text(int code, string function = null) {
+      return Ask(code, function, out short _);
+    }
+
+    /// <summary>What a reader status most often means after function, or null where the
+    /// call does not pin it down (and for every code that is no reader status).</summary>
+    public static string LikelyCause(int code, string function) {
+      if (code < 1 || code > 255)
+        return null;
+      string text = Ask(code, function, out short result);
+      return result == Ok ? text : null;
+    }
+
+    static string Ask(int code, string function, out short result) {
+      var text = new byte[Native.TQX_STATUS_TEXT_SIZE];
+      result = Native.tqx_status_text(code, function, text, (ushort)text.Length);
+      int length = System.Array.IndexOf(text, (byte)0);
+      if (result < 0 || length < 0)
+        return "";
+      return System.Text.Encoding.ASCII.GetString(text, 0, length);
     }
 
     /// <summary>What went wrong, with the function and the code, and the system's reason
     /// where there is one.</summary>
     public static string Describe(int code, string function, SystemReason reason = null) {
       string meaning;
-      if (code >= 1 && code <= 255)
+      if (code >= 1 && code <= 255) {
         meaning = "the reader answered with status " + code;
-      else
-        meaning = Codes.TryGetValue(code, out string[] entry) ? entry[1] : "unknown status";
+        if (System.Enum.IsDefined(typeof(ReaderStatus), (byte)code))
+          meaning += " (ReaderStatus." + (ReaderStatus)code + ")";
+        string cause = LikelyCause(code, function);
+        if (cause != null)
+          meaning += "; likely cause on this reader: " + cause;
+      } else {
+        meaning = Text(code, function);
+      }
       string system = reason != null ? " (system: " + reason + ")" : "";
       return function + ": " + meaning + system + " (" + Name(code) + ", " + code + ")";
     }

@@ -22,6 +22,7 @@ namespace Tqreader.Tests
       var tests = new List<KeyValuePair<string, Action>>();
       tests.AddRange(DeclarationTests.All(headers));
       tests.AddRange(NativeTests.All());
+      tests.AddRange(StatusTextTests.All(headers));
       tests.AddRange(ReaderTests.All(tqsim));
 
       int failures = 0;

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <span>
 
-#include "commands.h"
-#include "exchange.h"
-#include "frame_link.h"
-#include "hex_text.h"
-#include "line_trace.h"
-#include "null_pointers.h"
-#include "session.h"
+#include "codec/hex_text.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/frame/frame_link.h"
+#include "link/frame/line_trace.h"
+#include "link/null_pointers.h"
+#include "link/session.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <span>
 
-#include "commands.h"
-#include "exchange.h"
-#include "hex_text.h"
-#include "little_endian.h"
-#include "null_pointers.h"
-#include "session.h"
+#include "card/little_endian.h"
+#include "codec/hex_text.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
+#include "link/session.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

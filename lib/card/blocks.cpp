@@ -1,14 +1,14 @@
 // Blocks and 64-byte units: read and write as bytes and as hex text, and the
 // block write that names the card by its serial number.
-#include "blocks.h"
+#include "card/blocks.h"
 
 #include <algorithm>
 
-#include "commands.h"
-#include "exchange.h"
-#include "hex_twin.h"
-#include "little_endian.h"
-#include "null_pointers.h"
+#include "card/hex_twin.h"
+#include "card/little_endian.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {

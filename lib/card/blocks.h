@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq {
 

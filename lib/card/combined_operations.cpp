@@ -5,13 +5,13 @@
 #include <array>
 #include <span>
 
-#include "commands.h"
-#include "exchange.h"
-#include "hex_twin.h"
-#include "little_endian.h"
-#include "null_pointers.h"
+#include "card/hex_twin.h"
+#include "card/little_endian.h"
+#include "card/value_block.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
-#include "value_block.h"
 
 namespace tq {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "hex_text.h"
+#include "codec/hex_text.h"
 #include "tqreader.h"
 
 namespace tq {

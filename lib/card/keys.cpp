@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 
-#include "commands.h"
-#include "device_handles.h"
-#include "exchange.h"
-#include "hex_twin.h"
-#include "null_pointers.h"
-#include "sector_guard.h"
+#include "card/hex_twin.h"
+#include "card/sector_guard.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
+#include "opening/device_handles.h"
 #include "tqreader.h"
 
 namespace tq {

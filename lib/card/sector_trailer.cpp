@@ -1,9 +1,9 @@
 // Builds a sector trailer from keys and per-block access codes and writes it.
-#include "sector_trailer.h"
+#include "card/sector_trailer.h"
 
 #include <algorithm>
 
-#include "null_pointers.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "blocks.h"
+#include "card/blocks.h"
 
 namespace tq {
 

@@ -1,9 +1,9 @@
-#include "value_block.h"
+#include "card/value_block.h"
 
 #include <algorithm>
 #include <span>
 
-#include "little_endian.h"
+#include "card/little_endian.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "blocks.h"
+#include "card/blocks.h"
 
 namespace tq {
 

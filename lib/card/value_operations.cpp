@@ -4,13 +4,13 @@
 #include <array>
 #include <span>
 
-#include "card_state.h"
-#include "commands.h"
-#include "exchange.h"
-#include "little_endian.h"
+#include "card/card_state.h"
+#include "card/little_endian.h"
+#include "card/value_block.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
-#include "value_block.h"
 
 namespace tq {
 namespace {

@@ -2,11 +2,11 @@
 // type chooses or, for the _ml exports, always in the 16-bit format.
 #include <array>
 
-#include "card_state.h"
-#include "hex_text.h"
-#include "null_pointers.h"
+#include "card/card_state.h"
+#include "card/value_block.h"
+#include "codec/hex_text.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
-#include "value_block.h"
 
 namespace tq {
 namespace {

@@ -1,13 +1,13 @@
 // DES on machine words with lookup tables computed from the standard's tables
 // (des_lookup_tables.h): each permutation is a few table lookups, and each
 // round's f is eight lookups in the combined S-box/P tables.
-#include "des_block.h"
+#include "codec/des_block.h"
 
 #include <array>
 #include <bit>
 #include <cstddef>
 
-#include "des_lookup_tables.h"
+#include "codec/des_lookup_tables.h"
 
 namespace tq {
 namespace {

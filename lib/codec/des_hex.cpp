@@ -2,7 +2,7 @@
 #include <array>
 #include <cstddef>
 
-#include "des_block.h"
+#include "codec/des_block.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "des_tables.h"
+#include "codec/des_tables.h"
 
 namespace tq::des {
 

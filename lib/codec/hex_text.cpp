@@ -1,4 +1,4 @@
-#include "hex_text.h"
+#include "codec/hex_text.h"
 
 #include "tqreader.h"
 

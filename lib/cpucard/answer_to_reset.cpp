@@ -1,4 +1,4 @@
-#include "answer_to_reset.h"
+#include "cpucard/answer_to_reset.h"
 
 namespace tq {
 namespace {

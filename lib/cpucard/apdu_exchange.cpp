@@ -4,15 +4,15 @@
 #include <array>
 #include <vector>
 
-#include "commands.h"
-#include "cpu_exchange.h"
-#include "cpu_state.h"
-#include "frame_link.h"
-#include "null_pointers.h"
-#include "t1_block.h"
-#include "t1_engine.h"
-#include "tqreader_ext.h"
+#include "cpucard/cpu_exchange.h"
+#include "cpucard/cpu_state.h"
+#include "cpucard/t1_block.h"
+#include "cpucard/t1_engine.h"
+#include "link/commands.h"
+#include "link/frame/frame_link.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
+#include "tqreader_ext.h"
 
 namespace tq {
 namespace {

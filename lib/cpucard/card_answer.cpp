@@ -1,8 +1,8 @@
 // The answer shape shared by the reset and the APDU exchange.
 #include <algorithm>
 
-#include "cpu_exchange.h"
-#include "frame_link.h"
+#include "cpucard/cpu_exchange.h"
+#include "link/frame/frame_link.h"
 #include "tqreader.h"
 
 namespace tq {

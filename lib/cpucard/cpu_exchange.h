@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq {
 

@@ -2,10 +2,10 @@
 // response as hex text; lengths stay counts of bytes.
 #include <array>
 
-#include "cpu_exchange.h"
-#include "cpu_state.h"
-#include "hex_text.h"
-#include "null_pointers.h"
+#include "codec/hex_text.h"
+#include "cpucard/cpu_exchange.h"
+#include "cpucard/cpu_state.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {

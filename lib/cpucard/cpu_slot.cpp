@@ -1,12 +1,12 @@
 // Powering, resetting and setting up the contact slot.
 #include <array>
 
-#include "answer_to_reset.h"
-#include "commands.h"
-#include "cpu_exchange.h"
-#include "cpu_state.h"
-#include "exchange.h"
-#include "null_pointers.h"
+#include "cpucard/answer_to_reset.h"
+#include "cpucard/cpu_exchange.h"
+#include "cpucard/cpu_state.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {

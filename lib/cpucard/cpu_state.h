@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device.h"
-#include "frame_link.h"
+#include "link/device.h"
+#include "link/frame/frame_link.h"
 
 namespace tq {
 

@@ -1,4 +1,4 @@
-#include "t1_block.h"
+#include "cpucard/t1_block.h"
 
 #include <algorithm>
 

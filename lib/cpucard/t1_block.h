@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "cpu_state.h"
+#include "cpucard/cpu_state.h"
 
 namespace tq {
 

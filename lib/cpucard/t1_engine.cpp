@@ -1,8 +1,8 @@
-#include "t1_engine.h"
+#include "cpucard/t1_engine.h"
 
 #include <algorithm>
 
-#include "t1_block.h"
+#include "cpucard/t1_block.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

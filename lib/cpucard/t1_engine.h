@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "device.h"
+#include "link/device.h"
 
 namespace tq {
 

@@ -1,10 +1,10 @@
 // The buzzer and the light.
 #include <array>
 
-#include "commands.h"
-#include "exchange.h"
-#include "frame_link.h"
-#include "line_trace.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/frame/frame_link.h"
+#include "link/frame/line_trace.h"
 #include "tqreader.h"
 
 using namespace tq;

@@ -1,4 +1,4 @@
-#include "clock_text.h"
+#include "device/clock_text.h"
 
 #include "tqreader.h"
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <span>
 
-#include "commands.h"
-#include "exchange.h"
-#include "frame_link.h"
-#include "null_pointers.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/frame/frame_link.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 using namespace tq;

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <span>
 
-#include "commands.h"
-#include "exchange.h"
-#include "hex_text.h"
-#include "null_pointers.h"
+#include "codec/hex_text.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 using namespace tq;

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <span>
 
-#include "eeprom_map.h"
-#include "eeprom_transfer.h"
-#include "hex_text.h"
-#include "null_pointers.h"
+#include "codec/hex_text.h"
+#include "device/eeprom_map.h"
+#include "device/eeprom_transfer.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -1,12 +1,12 @@
-#include "eeprom_transfer.h"
+#include "device/eeprom_transfer.h"
 
 #include <algorithm>
 #include <array>
 
-#include "commands.h"
-#include "eeprom_map.h"
-#include "exchange.h"
-#include "frame_link.h"
+#include "device/eeprom_map.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/frame/frame_link.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq {
 

@@ -2,10 +2,10 @@
 // bytes pass unchanged; what each field means is the reader's.
 #include <span>
 
-#include "clock_text.h"
-#include "commands.h"
-#include "exchange.h"
-#include "null_pointers.h"
+#include "device/clock_text.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/null_pointers.h"
 #include "tqreader.h"
 
 using namespace tq;

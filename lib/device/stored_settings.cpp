@@ -3,8 +3,8 @@
 // library passes the value unchanged.
 #include <span>
 
-#include "eeprom_map.h"
-#include "eeprom_transfer.h"
+#include "device/eeprom_map.h"
+#include "device/eeprom_transfer.h"
 #include "tqreader.h"
 
 using namespace tq;

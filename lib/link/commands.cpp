@@ -1,102 +1,71 @@
-#include "commands.h"
+#include "link/commands.h"
+
+#include <algorithm>
+#include <array>
 
 namespace tq::cmd {
+namespace {
+
+struct CommandName {
+  std::uint8_t code;
+  const char* name;
+};
+
+// The trace's name of each command, one row per code.
+constexpr std::array kCommandNames{
+    CommandName{kHlDecrement, "HL_decrement"},
+    CommandName{kHlIncrement, "HL_increment"},
+    CommandName{kHlWrite, "HL_write"},
+    CommandName{kHlRead, "HL_read"},
+    CommandName{kHlInitValue, "HL_initval"},
+    CommandName{kHlAuthentication, "HL_authentication"},
+    CommandName{kReadEeprom, "read_eeprom"},
+    CommandName{kWriteEeprom, "write_eeprom"},
+    CommandName{kSetClock, "settime"},
+    CommandName{kGetClock, "gettime"},
+    CommandName{kRequest, "request"},
+    CommandName{kAnticoll, "anticoll"},
+    CommandName{kSelect, "select"},
+    CommandName{kAuthentication, "authentication"},
+    CommandName{kHalt, "halt"},
+    CommandName{kRead, "read"},
+    CommandName{kWrite, "write"},
+    CommandName{kIncrement, "increment"},
+    CommandName{kDecrement, "decrement"},
+    CommandName{kRestore, "restore"},
+    CommandName{kTransfer, "transfer"},
+    CommandName{kLoadKey, "load_key"},
+    CommandName{kCheckWrite, "check_write"},
+    CommandName{kAnticoll2, "anticoll2"},
+    CommandName{kSelect2, "select2"},
+    CommandName{kReadUnit, "read_one"},
+    CommandName{kWriteUnit, "write_one"},
+    CommandName{kReset, "reset"},
+    CommandName{kGetStatus, "get_status"},
+    CommandName{kSetControlBit, "set_control_bit"},
+    CommandName{kClearControlBit, "clr_control_bit"},
+    CommandName{kConfig, "config"},
+    CommandName{kProbe, "probe"},
+    CommandName{kSetBeepTime, "setbptime"},
+    CommandName{kSetAutoFlag, "set_autoflag"},
+    CommandName{kBeep, "beep"},
+    CommandName{kLight, "light"},
+    CommandName{kDisplay, "display"},
+    CommandName{kCpuDown, "cpudown"},
+    CommandName{kCpuApdu, "cpuapdu"},
+    CommandName{kCpuReset, "cpureset"},
+    CommandName{kSetCpu, "setcpu"},
+    CommandName{kReadAll, "read_all"},
+    CommandName{kWriteAll, "write_all"},
+    CommandName{kUpdate, "update"},
+};
+
+}  // namespace
 
 const char* command_name(std::uint8_t code) {
-  switch (code) {
-    case kHlDecrement:
-      return "HL_decrement";
-    case kHlIncrement:
-      return "HL_increment";
-    case kHlWrite:
-      return "HL_write";
-    case kHlRead:
-      return "HL_read";
-    case kHlInitValue:
-      return "HL_initval";
-    case kHlAuthentication:
-      return "HL_authentication";
-    case kReadEeprom:
-      return "read_eeprom";
-    case kWriteEeprom:
-      return "write_eeprom";
-    case kSetClock:
-      return "settime";
-    case kGetClock:
-      return "gettime";
-    case kRequest:
-      return "request";
-    case kAnticoll:
-      return "anticoll";
-    case kSelect:
-      return "select";
-    case kAuthentication:
-      return "authentication";
-    case kHalt:
-      return "halt";
-    case kRead:
-      return "read";
-    case kWrite:
-      return "write";
-    case kIncrement:
-      return "increment";
-    case kDecrement:
-      return "decrement";
-    case kRestore:
-      return "restore";
-    case kTransfer:
-      return "transfer";
-    case kLoadKey:
-      return "load_key";
-    case kCheckWrite:
-      return "check_write";
-    case kAnticoll2:
-      return "anticoll2";
-    case kSelect2:
-      return "select2";
-    case kReadUnit:
-      return "read_one";
-    case kWriteUnit:
-      return "write_one";
-    case kReset:
-      return "reset";
-    case kGetStatus:
-      return "get_status";
-    case kSetControlBit:
-      return "set_control_bit";
-    case kClearControlBit:
-      return "clr_control_bit";
-    case kConfig:
-      return "config";
-    case kProbe:
-      return "probe";
-    case kSetBeepTime:
-      return "setbptime";
-    case kSetAutoFlag:
-      return "set_autoflag";
-    case kBeep:
-      return "beep";
-    case kLight:
-      return "light";
-    case kDisplay:
-      return "display";
-    case kCpuDown:
-      return "cpudown";
-    case kCpuApdu:
-      return "cpuapdu";
-    case kCpuReset:
-      return "cpureset";
-    case kSetCpu:
-      return "setcpu";
-    case kReadAll:
-      return "read_all";
-    case kWriteAll:
-      return "write_all";
-    case kUpdate:
-      return "update";
-    default:
-      return "unknown";
-  }
+  const auto row = std::find_if(kCommandNames.begin(), kCommandNames.end(),
+                                [code](const CommandName& r) { return r.code == code; });
+  return row != kCommandNames.end() ? row->name : "unknown";
 }
 
 }  // namespace tq::cmd

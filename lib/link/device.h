@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "fair_lock.h"
-#include "serial_port.h"
+#include "link/fair_lock.h"
+#include "link/serial_port.h"
 
 namespace tq {
 

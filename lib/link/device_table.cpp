@@ -1,6 +1,6 @@
-#include "device_table.h"
+#include "link/device_table.h"
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tq {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "link/device.h"
 
 namespace tq {
 

@@ -1,4 +1,4 @@
-#include "fair_lock.h"
+#include "link/fair_lock.h"
 
 namespace tq {
 

@@ -2,7 +2,7 @@
 // derive from it and override only what they add to.
 #pragma once
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace tq {
 

@@ -1,8 +1,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "forwarding_port.h"
-#include "serial_port.h"
+#include "link/forwarding_port.h"
+#include "link/serial_port.h"
 
 namespace tq {
 namespace {

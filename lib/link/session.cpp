@@ -1,7 +1,7 @@
-#include "session.h"
+#include "link/session.h"
 
-#include "line_trace.h"
-#include "system_reason.h"
+#include "link/frame/line_trace.h"
+#include "link/system_reason.h"
 
 namespace tq {
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 
-#include "device.h"
-#include "device_table.h"
-#include "link_state.h"
-#include "serial_port.h"
-#include "watched_port.h"
+#include "link/device.h"
+#include "link/device_table.h"
+#include "link/link_state.h"
+#include "link/serial_port.h"
+#include "link/watched_port.h"
 
 namespace tq {
 

@@ -1,8 +1,8 @@
 #include <array>
 #include <cstdint>
 
-#include "status.h"
-#include "status_list.h"
+#include "link/status.h"
+#include "link/status_list.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

@@ -1,10 +1,10 @@
-#include "system_reason.h"
+#include "link/system_reason.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 #include "tqreader_ext.h"
 
 namespace tq {
@@ -14,14 +14,26 @@ namespace {
 // question.
 thread_local int kept = 0;
 
+// Reaching a thread-local variable may itself reset the system's error:
+// MinGW's thread-local storage goes through TlsGetValue, which clears
+// GetLastError() when it succeeds. Callers still read the reason there.
+template <typename Access>
+auto keeping_system_error(Access access) {
+  Platform& system = platform();
+  const int left = system.system_error();
+  const auto result = access();
+  if (system.system_error() != left) system.set_system_error(left);
+  return result;
+}
+
 }  // namespace
 
 void keep_system_reason(int code) {
-  kept = code;
+  keeping_system_error([code] { return kept = code; });
 }
 
 int kept_system_reason() {
-  return kept;
+  return keeping_system_error([] { return kept; });
 }
 
 }  // namespace tq
@@ -31,12 +43,13 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQ_CALL tqx_last_error_code(void) {
-  return kept;
+  return kept_system_reason();
 }
 
 TQ_API int16_t TQ_CALL tqx_last_error_text(char* text, uint16_t size) {
   if (text == nullptr || size < TQX_ERROR_TEXT_SIZE) return TQ_ERR_PARAM;
-  const std::string words = kept != 0 ? platform().system_error_text(kept) : std::string();
+  const int code = kept_system_reason();
+  const std::string words = code != 0 ? platform().system_error_text(code) : std::string();
   // The documented room is always enough: a longer text is cut.
   const std::size_t length = std::min<std::size_t>(words.size(), TQX_ERROR_TEXT_SIZE - 1);
   std::memcpy(text, words.data(), length);

@@ -1,4 +1,4 @@
-#include "watched_port.h"
+#include "link/watched_port.h"
 
 namespace tq {
 

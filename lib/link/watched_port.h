@@ -4,7 +4,7 @@
 // GetLastError() on Windows) and the line trace can print it.
 #pragma once
 
-#include "forwarding_port.h"
+#include "link/forwarding_port.h"
 
 namespace tq {
 

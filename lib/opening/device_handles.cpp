@@ -1,15 +1,15 @@
 // Opening and closing readers, and the commands of the opening handshake.
-#include "device_handles.h"
+#include "opening/device_handles.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "exchange.h"
-#include "line_trace.h"
-#include "session.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
+#include "link/frame/line_trace.h"
+#include "link/session.h"
 #include "tqreader_ext.h"
 
 namespace tq {

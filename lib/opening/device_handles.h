@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq {
 

@@ -9,7 +9,7 @@ import sys
 import pytest
 from conftest import REPO
 
-from tqreader import ReaderStatus, _library, _reader_status
+from tqreader import ReaderStatus, _library
 from tqreader._prototypes import EXTENSIONS, PROTOTYPES, WritableText
 
 # How each C type of the header must be declared for ctypes. ctypes has no
@@ -102,34 +102,6 @@ def test_reader_statuses_are_the_simulated_readers():
     }
     found.pop("OK")
     assert {status.name: int(status) for status in ReaderStatus} == found
-
-
-def test_likely_causes_are_the_ones_tqtool_prints():
-    source = (REPO / "tools" / "messages" / "likely_cause.cpp").read_text()
-    statuses = {name: int(value) for name, value in re.findall(r"(k\w+) = (\d+);", source)}
-    calls = dict(re.findall(r'CallFamily\{"(\w+)", Family::(\w+)\}', source))
-    causes = re.findall(
-        r"Cause\{Family::(\w+), (k\w+),\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+)\}", source
-    )
-    assert len(causes) >= 18 and len(calls) >= 26
-    seen = set()
-    for family, status, text in causes:
-        if family == "kAny":
-            members = ["tq_no_such_call"] + list(calls)
-        else:
-            members = [call for call, called in calls.items() if called == family]
-        for call in members:
-            if (call, statuses[status]) not in seen:
-                seen.add((call, statuses[status]))
-                assert _reader_status.likely_cause(call, statuses[status]) == c_strings(text)
-    for call in list(calls) + ["tq_no_such_call"]:
-        for status in range(1, 256):
-            if (call, status) not in seen:
-                assert _reader_status.likely_cause(call, status) is None, (call, status)
-
-
-def c_strings(literals: str) -> str:
-    return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
 
 
 def test_licence_is_the_repository_licence():

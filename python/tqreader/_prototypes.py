@@ -164,6 +164,8 @@ EXTENSIONS: Dict[str, Prototype] = {
     # the library (ctypes and the interpreter may change errno meanwhile).
     "tqx_last_error_code": (i32, ()),
     "tqx_last_error_text": (i16, (text_out, u16)),
+    # What a status means after a given call, by the call's C name.
+    "tqx_status_text": (i16, (i32, text_in, text_out, u16)),
 }
 
 

@@ -1,16 +1,18 @@
 """The reader's own status bytes, by name, and what each most often means.
 
 What a status byte means belongs to the reader, not to the library, which
-passes it on unchanged (``tq_request`` folds every one into 1). These are the
-bytes the readers of this family answer with, and the likely causes that
-tqtool prints beside them: likely, not certain, and only for the calls where
-the status leaves little doubt.
+passes it on unchanged (``tq_request`` folds every one into 1). The names are
+those of the list in tqreader_ext.h (``TQX_READER_STATUS_LIST``, without the
+``TQ_READER_`` prefix), and the likely causes are the library's own words
+(``tqx_status_text``), the ones tqtool prints: likely, not certain, and only
+for the calls where the status leaves little doubt.
 """
 
 from __future__ import annotations
 
+import ctypes
 import enum
-from typing import Dict, Optional, Tuple
+from typing import Optional
 
 
 class ReaderStatus(enum.IntEnum):
@@ -46,83 +48,7 @@ class ReaderStatus(enum.IntEnum):
     """A card image transfer stopped before the whole image was taken."""
 
 
-_FIND, _AUTH, _LOAD_KEY, _READ, _WRITE, _VALUE, _CPU, _WRITE_ALL = (
-    "find", "auth", "load_key", "read", "write", "value", "cpu", "write_all"
-)
-
-# The library calls a cause applies to, by what they do.
-_CALL_FAMILIES: Dict[str, str] = {
-    "tq_request": _FIND,
-    "tq_card": _FIND,
-    "tq_anticoll": _FIND,
-    "tq_anticoll2": _FIND,
-    "tq_select": _FIND,
-    "tq_select2": _FIND,
-    "tq_halt": _FIND,
-    "tq_authentication": _AUTH,
-    "tq_load_key": _LOAD_KEY,
-    "tq_read": _READ,
-    "tq_read_all": _READ,
-    "tq_write": _WRITE,
-    "tq_changeb3": _WRITE,
-    "tq_initval": _WRITE,
-    "tq_initval_ml": _WRITE,
-    "tq_increment": _VALUE,
-    "tq_decrement": _VALUE,
-    "tq_decrement_ml": _VALUE,
-    "tq_restore": _VALUE,
-    "tq_transfer": _VALUE,
-    "tq_cpureset": _CPU,
-    "tq_cpuapdu": _CPU,
-    "tq_cpuapdusource": _CPU,
-    "tq_cpudown": _CPU,
-    "tq_setcpu": _CPU,
-    "tq_write_all": _WRITE_ALL,
-}
-
-_ANY = "any"
-_NOT_SELECTED = "no card is selected (it left the field)"
-
-# (family, status): the likely cause, in tqtool's words.
-_CAUSES: Dict[Tuple[str, int], str] = {
-    (_FIND, ReaderStatus.NO_CARD): (
-        "no card is in the field (or it is too far from the antenna, or halted)"
-    ),
-    (_AUTH, ReaderStatus.AUTH_FAILED): (
-        "the card refused the key, which is not this sector's key of that type (A or B)"
-    ),
-    (_AUTH, ReaderStatus.NO_CARD): _NOT_SELECTED,
-    (_LOAD_KEY, ReaderStatus.KEY_REFUSED): "the reader refused to store the key for that sector",
-    (_LOAD_KEY, ReaderStatus.BAD_PARAMETER): (
-        "the key slot or sector is beyond the reader's key store"
-    ),
-    (_READ, ReaderStatus.ACCESS_DENIED): (
-        "the sector is not authenticated, or its access conditions do not let this key read "
-        "the block"
-    ),
-    (_READ, ReaderStatus.BAD_PARAMETER): "the block lies beyond the card's memory",
-    (_READ, ReaderStatus.NO_CARD): _NOT_SELECTED,
-    (_WRITE, ReaderStatus.ACCESS_DENIED): (
-        "the block is not writable with this key (the sector's access conditions forbid it; "
-        "block 0 is never writable)"
-    ),
-    (_WRITE, ReaderStatus.BAD_PARAMETER): "the block lies beyond the card's memory",
-    (_WRITE, ReaderStatus.NO_CARD): _NOT_SELECTED,
-    (_VALUE, ReaderStatus.VALUE_ERROR): (
-        "the block is not a value block (on a card with 16-bit values: the record holds less "
-        "than the amount)"
-    ),
-    (_VALUE, ReaderStatus.ACCESS_DENIED): (
-        "the sector's access conditions do not allow this value operation with this key"
-    ),
-    (_VALUE, ReaderStatus.NO_CARD): _NOT_SELECTED,
-    (_CPU, ReaderStatus.NO_CPU_CARD): "no contact card is in the slot, or it is not powered",
-    (_WRITE_ALL, ReaderStatus.TRANSFER_INCOMPLETE): (
-        "the transfer stopped before the whole image was taken"
-    ),
-    (_WRITE_ALL, ReaderStatus.NO_CARD): "no card is in the field",
-    (_ANY, ReaderStatus.UNKNOWN_COMMAND): "the reader does not know this command",
-}
+STATUS_TEXT_SIZE = 256  # TQX_STATUS_TEXT_SIZE: the room tqx_status_text() needs
 
 
 def reader_status(code: int) -> Optional[ReaderStatus]:
@@ -134,6 +60,18 @@ def reader_status(code: int) -> Optional[ReaderStatus]:
 
 
 def likely_cause(function: Optional[str], code: int) -> Optional[str]:
-    """What status ``code`` most often means after library call ``function``."""
-    family = _CALL_FAMILIES.get(function or "", _ANY)
-    return _CAUSES.get((family, code)) or _CAUSES.get((_ANY, code))
+    """What status ``code`` most often means after library call ``function``.
+
+    The library's own words (``tqx_status_text``), the ones tqtool prints;
+    None for a code that is no reader status, and where the call does not
+    pin the byte's meaning down.
+    """
+    if not 1 <= code <= 255:
+        return None
+    from . import _library  # loaded by now: only a call's failure asks
+
+    text = ctypes.create_string_buffer(STATUS_TEXT_SIZE)
+    call = function.encode("ascii", "replace") if function else None
+    if _library.lib.tqx_status_text(code, call, text, STATUS_TEXT_SIZE) != 0:
+        return None
+    return text.value.decode("utf-8", "replace")

@@ -1,4 +1,4 @@
-#include "access_conditions.h"
+#include "cards/access_conditions.h"
 
 namespace tq::sim {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "mifare_card.h"
+#include "cards/mifare_card.h"
 
 namespace tq::sim {
 

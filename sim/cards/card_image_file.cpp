@@ -1,4 +1,4 @@
-#include "card_image_file.h"
+#include "cards/card_image_file.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "cpu_card.h"
+#include "cards/cpu_card.h"
 
 namespace tq::sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "cpu_card_application.h"
+#include "cards/cpu_card_application.h"
 
 namespace tq::sim {
 

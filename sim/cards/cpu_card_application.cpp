@@ -1,4 +1,4 @@
-#include "cpu_card_application.h"
+#include "cards/cpu_card_application.h"
 
 #include <algorithm>
 

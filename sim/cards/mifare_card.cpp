@@ -1,11 +1,11 @@
-#include "mifare_card.h"
+#include "cards/mifare_card.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "access_conditions.h"
-#include "status_bytes.h"
-#include "value_block.h"
+#include "cards/access_conditions.h"
+#include "cards/status_bytes.h"
+#include "cards/value_block.h"
 
 namespace tq::sim {
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "card_spec.h"
+#include "cards/card_spec.h"
 
 namespace tq::sim {
 

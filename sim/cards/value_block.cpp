@@ -1,4 +1,4 @@
-#include "value_block.h"
+#include "cards/value_block.h"
 
 namespace tq::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "mifare_card.h"
+#include "cards/mifare_card.h"
 
 namespace tq::sim {
 

@@ -1,9 +1,9 @@
-#include "exchange_text.h"
+#include "line/exchange_text.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "command_codes.h"
+#include "reader/command_codes.h"
 
 namespace tq::sim {
 namespace {

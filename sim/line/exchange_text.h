@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "reader/command_table.h"
 
 namespace tq::sim {
 

@@ -1,8 +1,8 @@
-#include "line_frames.h"
+#include "line/line_frames.h"
 
 #include <algorithm>
 
-#include "line_bytes.h"
+#include "line/line_bytes.h"
 
 namespace tq::sim {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "command_table.h"
+#include "reader/command_table.h"
 
 namespace tq::sim {
 

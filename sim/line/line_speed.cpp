@@ -1,7 +1,7 @@
 // Kept apart from the pty code: <asm/termbits.h>, which gives the baud rate
 // as a number (also for rates without a B constant, such as 28800), clashes
 // with <termios.h>.
-#include "line_speed.h"
+#include "line/line_speed.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

@@ -1,11 +1,11 @@
-#include "link_server.h"
+#include "line/link_server.h"
 
 #include <chrono>
 
-#include "command_codes.h"
-#include "exchange_text.h"
-#include "line_bytes.h"
-#include "line_frames.h"
+#include "line/exchange_text.h"
+#include "line/line_bytes.h"
+#include "line/line_frames.h"
+#include "reader/command_codes.h"
 
 namespace tq::sim {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "pty_line.h"
-#include "reader.h"
+#include "line/pty_line.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 

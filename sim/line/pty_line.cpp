@@ -1,4 +1,4 @@
-#include "pty_line.h"
+#include "line/pty_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "line_speed.h"
+#include "line/line_speed.h"
 
 namespace tq::sim {
 namespace {

@@ -2,10 +2,10 @@
 // authentication).
 #include <algorithm>
 
-#include "answer_bytes.h"
-#include "command_codes.h"
-#include "reader.h"
-#include "sector_guards.h"
+#include "reader/answer_bytes.h"
+#include "reader/command_codes.h"
+#include "reader/reader.h"
+#include "reader/sector_guards.h"
 
 namespace tq::sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "command_table.h"
-#include "status_bytes.h"
+#include "cards/status_bytes.h"
+#include "reader/command_table.h"
 
 namespace tq::sim {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "answer_bytes.h"
-#include "command_codes.h"
-#include "reader.h"
+#include "reader/answer_bytes.h"
+#include "reader/command_codes.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 namespace {

@@ -4,9 +4,9 @@
 // manufacturer block, is never written.
 #include <algorithm>
 
-#include "answer_bytes.h"
-#include "command_codes.h"
-#include "reader.h"
+#include "reader/answer_bytes.h"
+#include "reader/command_codes.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 namespace {

@@ -2,10 +2,10 @@
 // number, and the reader activates and authenticates it as needed. The mode
 // byte is the request mode (bit 0: wake halted cards too); the key is the
 // reader's key slot of the last authentication mode used (0x44 or 0x40).
-#include "answer_bytes.h"
-#include "command_codes.h"
-#include "reader.h"
-#include "value_block.h"
+#include "cards/value_block.h"
+#include "reader/answer_bytes.h"
+#include "reader/command_codes.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 namespace {

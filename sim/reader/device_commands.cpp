@@ -2,9 +2,9 @@
 // light, status and switches, configuration, reset and probe.
 #include <algorithm>
 
-#include "answer_bytes.h"
-#include "command_codes.h"
-#include "reader.h"
+#include "reader/answer_bytes.h"
+#include "reader/command_codes.h"
+#include "reader/reader.h"
 
 namespace tq::sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "line_faults.h"
+#include "reader/line_faults.h"
 
 namespace tq::sim {
 

@@ -1,10 +1,10 @@
-#include "reader.h"
+#include "reader/reader.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "status_bytes.h"
+#include "cards/status_bytes.h"
 
 namespace tq::sim {
 

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
-#include "cpu_card.h"
-#include "line_faults.h"
-#include "mifare_card.h"
-#include "reader_clock.h"
-#include "status_bytes.h"
+#include "cards/cpu_card.h"
+#include "cards/mifare_card.h"
+#include "cards/status_bytes.h"
+#include "reader/command_table.h"
+#include "reader/line_faults.h"
+#include "reader/reader_clock.h"
 
 namespace tq::sim {
 

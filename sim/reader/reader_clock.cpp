@@ -1,4 +1,4 @@
-#include "reader_clock.h"
+#include "reader/reader_clock.h"
 
 #include <ctime>
 

@@ -1,8 +1,8 @@
 #include <array>
 #include <string>
 
-#include "card_fixture.h"
-#include "commands.h"
+#include "card/card_fixture.h"
+#include "link/commands.h"
 #include "tqreader.h"
 
 namespace tq::testing {

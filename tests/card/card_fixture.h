@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_link.h"
-#include "reader_fixture.h"
+#include "link/frame/frame_link.h"
+#include "support/reader_fixture.h"
 
 namespace tq::testing {
 

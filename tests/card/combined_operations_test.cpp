@@ -1,8 +1,8 @@
 #include <array>
 #include <string>
 
-#include "card_fixture.h"
-#include "commands.h"
+#include "card/card_fixture.h"
+#include "link/commands.h"
 #include "tqreader.h"
 
 namespace tq::testing {
@@ -66,7 +66,9 @@ TEST_F(CombinedTest, ReadhexWritesTheBlockAsThirtyThreeCharacters) {
   std::string text(34, '#');
   std::uint32_t serial_out = 0;
   EXPECT_EQ(tq_HL_readhex(dev, 1, 2, kSerial, text.data(), &serial_out), TQ_OK);
-  EXPECT_EQ(text, std::string(30, '0') + "AB" + '\0' + '#');
+  // Thirty-two digits and the NUL; the byte after them is left as it was.
+  const std::string expected("000000000000000000000000000000AB\0#", 34);
+  EXPECT_EQ(text, expected);
   EXPECT_EQ(serial_out, kOtherSerial);
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "card_fixture.h"
-#include "commands.h"
-#include "link_state_access.h"
+#include "card/card_fixture.h"
+#include "link/commands.h"
+#include "support/link_state_access.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

@@ -1,9 +1,9 @@
 #include <array>
 #include <functional>
 
-#include "card_fixture.h"
-#include "commands.h"
-#include "sector_guard.h"
+#include "card/card_fixture.h"
+#include "card/sector_guard.h"
+#include "link/commands.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "card_fixture.h"
-#include "commands.h"
+#include "card/card_fixture.h"
+#include "link/commands.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,4 +1,4 @@
-#include "des_block.h"
+#include "codec/des_block.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "read_only_text.h"
+#include "support/read_only_text.h"
 #include "tqreader.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_hex.h"
-#include "reader_fixture.h"
+#include "support/expected_hex.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

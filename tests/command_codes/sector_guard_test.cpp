@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "reader_fixture.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

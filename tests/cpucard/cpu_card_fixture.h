@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "cpu_state.h"
-#include "reader_fixture.h"
+#include "cpucard/cpu_state.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,9 +1,9 @@
 #include <array>
 #include <string>
 
-#include "commands.h"
-#include "cpu_card_fixture.h"
-#include "link_state_access.h"
+#include "cpucard/cpu_card_fixture.h"
+#include "link/commands.h"
+#include "support/link_state_access.h"
 
 namespace tq::testing {
 namespace {

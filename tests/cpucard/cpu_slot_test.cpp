@@ -1,9 +1,9 @@
 #include <array>
 
-#include "commands.h"
-#include "cpu_card_fixture.h"
-#include "link_state_access.h"
-#include "t1_block.h"
+#include "cpucard/cpu_card_fixture.h"
+#include "cpucard/t1_block.h"
+#include "link/commands.h"
+#include "support/link_state_access.h"
 
 namespace tq::testing {
 namespace {

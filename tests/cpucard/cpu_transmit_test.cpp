@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "cpu_card_fixture.h"
+#include "cpucard/cpu_card_fixture.h"
 #include "tqreader_ext.h"
 
 namespace tq::testing {

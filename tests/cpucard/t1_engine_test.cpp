@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "t1_engine.h"
+#include "cpucard/t1_engine.h"
 #include "tqreader_ext.h"
 
 namespace tq {

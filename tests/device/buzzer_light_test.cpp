@@ -2,9 +2,9 @@
 // only 0 and 1.
 #include <vector>
 
-#include "commands.h"
-#include "frame_link.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "link/frame/frame_link.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

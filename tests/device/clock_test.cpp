@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,8 +1,8 @@
 // The reader's status and its run-time switches.
 #include <vector>
 
-#include "commands.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "read_only_text.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "support/read_only_text.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

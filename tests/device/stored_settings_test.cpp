@@ -1,9 +1,9 @@
 // The one-byte settings: each is a one-byte EEPROM write at its cell.
 #include <vector>
 
-#include "commands.h"
-#include "link_state_access.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

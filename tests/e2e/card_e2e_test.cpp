@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "card_state.h"
-#include "link_state_access.h"
-#include "sim_fixture.h"
+#include "card/card_state.h"
+#include "e2e/sim_fixture.h"
 #include "simulator.h"
+#include "support/link_state_access.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "status_bytes.h"
-#include "sim_fixture.h"
+#include "cards/status_bytes.h"
+#include "e2e/sim_fixture.h"
+#include "link/commands.h"
 #include "tqreader.h"
 
 namespace tq::testing {

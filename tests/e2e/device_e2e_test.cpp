@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hex_text.h"
-#include "sim_fixture.h"
+#include "codec/hex_text.h"
+#include "e2e/sim_fixture.h"
 #include "simulator.h"
 #include "tqreader.h"
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "commands.h"
-#include "exchange.h"
-#include "sim_fixture.h"
+#include "e2e/sim_fixture.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
 
 namespace tq::testing {
 namespace {

@@ -24,8 +24,8 @@
 #include <memory>
 #include <utility>
 
-#include "exchange.h"
-#include "session.h"
+#include "link/frame/exchange.h"
+#include "link/session.h"
 #include "simulator.h"
 #include "tqreader.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_fixture.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

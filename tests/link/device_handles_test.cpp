@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 
-#include "commands.h"
-#include "frame_link.h"
-#include "link_state.h"
-#include "link_state_access.h"
-#include "device_table.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "link/device_table.h"
+#include "link/frame/frame_link.h"
+#include "link/link_state.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

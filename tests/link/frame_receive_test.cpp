@@ -2,10 +2,10 @@
 // tries, pauses and NAKs.
 #include <array>
 
-#include "commands.h"
-#include "frame_link.h"
-#include "link_state_access.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "link/frame/frame_link.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "environment.h"
-#include "line_trace.h"
-#include "reader_fixture.h"
+#include "link/frame/line_trace.h"
+#include "support/environment.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "commands.h"
-#include "link_state_access.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

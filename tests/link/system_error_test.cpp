@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "line_trace.h"
-#include "link_state_access.h"
-#include "reader_fixture.h"
+#include "link/frame/line_trace.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "commands.h"
-#include "frame_link.h"
-#include "link_state_access.h"
-#include "reader_fixture.h"
+#include "link/commands.h"
+#include "link/frame/frame_link.h"
+#include "support/link_state_access.h"
+#include "support/reader_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

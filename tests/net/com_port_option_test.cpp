@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "com_port_option.h"
+#include "link/backends/net/telnet/com_port_option.h"
 
 namespace tq::net::rfc2217 {
 namespace {

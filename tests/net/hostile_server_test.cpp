@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "hostile_stream.h"
-#include "net_port_fixture.h"
-#include "net_serial_port.h"
+#include "link/backends/net/net_serial_port.h"
+#include "net/hostile_stream.h"
+#include "net/net_port_fixture.h"
 
 namespace tq::testing {
 namespace {

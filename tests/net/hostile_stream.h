@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "fake_platform.h"
-#include "net_stream.h"
+#include "link/backends/net/net_stream.h"
+#include "support/fake_platform.h"
 
 namespace tq::testing {
 

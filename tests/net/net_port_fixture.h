@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "net_serial_port.h"
-#include "scripted_stream.h"
+#include "link/backends/net/net_serial_port.h"
+#include "net/scripted_stream.h"
 
 namespace tq::testing {
 

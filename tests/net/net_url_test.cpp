@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "line_trace.h"
-#include "net_url.h"
-#include "session.h"
-#include "system_errors.h"
+#include "link/backends/net/net_url.h"
+#include "link/backends/transports.h"
+#include "link/frame/line_trace.h"
+#include "link/session.h"
+#include "net/system_errors.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
-#include "transports.h"
 
 namespace tq::net {
 namespace {
@@ -113,9 +113,11 @@ TEST_F(UnknownSchemeTest, TheTraceListsTheSchemesThereAre) {
   ::testing::internal::CaptureStderr();
   OpenError error = OpenError::none;
   EXPECT_EQ(open_by_name("rfc2271://x:1", {}, error), nullptr);
+  // Read before the capture ends: reading it back is file I/O of its own.
+  const int reason = testing::system_error();
   const std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(error, OpenError::failed);
-  EXPECT_EQ(testing::system_error(), testing::kUnknownScheme);
+  EXPECT_EQ(reason, testing::kUnknownScheme);
   EXPECT_NE(trace.find("rfc2271://x:1: the scheme rfc2271:// is not known; the library knows "
                        "rfc2217:// and socket://"),
             std::string::npos)

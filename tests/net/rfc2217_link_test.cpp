@@ -5,8 +5,8 @@
 // checked when it has come.
 #include <cerrno>
 
-#include "frame_link.h"
-#include "net_port_fixture.h"
+#include "link/frame/frame_link.h"
+#include "net/net_port_fixture.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,8 +1,8 @@
 // The network port over RFC 2217 on a scripted server, in virtual time:
 // the opening negotiation, line settings that count only when confirmed,
 // data with 0xFF doubled, purges, time-outs and a lost connection.
-#include "net_port_fixture.h"
-#include "system_errors.h"
+#include "net/net_port_fixture.h"
+#include "net/system_errors.h"
 
 namespace tq::testing {
 namespace {
@@ -286,6 +286,28 @@ TEST_F(Rfc2217PortTest, AWriteIntoAFullSocketGivesUpAfterItsTimeout) {
   port.set_timeouts({700, 700, 700, 0, 700});  // the RS-485 profile
   EXPECT_EQ(port.send_pending(), 1);
   EXPECT_EQ(since_start(), 2100u);
+}
+
+// A command goes out behind the run written before it. When a stalled
+// server leaves no room for that run, none of it is dropped silently: the
+// connection counts as lost, and the next call says so.
+TEST_F(Rfc2217PortTest, ARunThatNoLongerFitsBehindAStalledServerFailsTheConnection) {
+  open_configured(Parity::none);
+  port.set_timeouts({10, 10, 10, 10, 10});
+  stream.send_room = 0;
+  const Bytes block(600, 0x01);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(port.write(block), 600);
+    EXPECT_GT(port.send_pending(), 0);  // queued, unsent
+  }
+  const Bytes run(1000, 0x01);
+  EXPECT_EQ(port.write(run), 1000);  // gathered
+  port.purge();                      // queues its command behind the run
+  set_system_error(0);
+  const Bytes next{0x02};
+  EXPECT_EQ(port.write(next), -1);
+  EXPECT_EQ(system_error(), kTimedOut);
+  EXPECT_EQ(stream.sent(), Bytes{});
 }
 
 TEST_F(Rfc2217PortTest, ALostConnectionFailsEverythingAtOnceAndKeepsTheReason) {

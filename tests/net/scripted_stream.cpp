@@ -1,9 +1,9 @@
-#include "scripted_stream.h"
+#include "net/scripted_stream.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include "system_errors.h"
+#include "net/system_errors.h"
 
 namespace tq::testing {
 

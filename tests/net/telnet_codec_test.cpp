@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "telnet_codec.h"
-#include "telnet_options.h"
+#include "link/backends/net/telnet/telnet_codec.h"
+#include "link/backends/net/telnet/telnet_options.h"
 
 namespace tq::net::telnet {
 namespace {

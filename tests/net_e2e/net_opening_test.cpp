@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "net_reader_fixture.h"
-#include "run_tool.h"
+#include "net_e2e/net_reader_fixture.h"
+#include "tools/support/run_tool.h"
 
 namespace tq::testing {
 namespace {

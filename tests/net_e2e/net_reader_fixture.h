@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "ser2net_process.h"
+#include "net_e2e/ser2net_process.h"
 #include "simulator.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"

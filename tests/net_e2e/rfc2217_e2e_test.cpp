@@ -15,8 +15,8 @@
 #include <iterator>
 #include <vector>
 
-#include "net_reader_fixture.h"
-#include "run_tool.h"
+#include "net_e2e/net_reader_fixture.h"
+#include "tools/support/run_tool.h"
 
 namespace tq::testing {
 namespace {

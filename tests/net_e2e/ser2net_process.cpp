@@ -1,4 +1,4 @@
-#include "ser2net_process.h"
+#include "net_e2e/ser2net_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

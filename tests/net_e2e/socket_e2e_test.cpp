@@ -3,7 +3,7 @@
 // which needs mark parity on the line, is refused.
 #include <array>
 
-#include "net_reader_fixture.h"
+#include "net_e2e/net_reader_fixture.h"
 
 namespace tq::testing {
 namespace {

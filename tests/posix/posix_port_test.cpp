@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
-#include "device_table.h"
-#include "serial_port.h"
+#include "link/device_table.h"
+#include "link/serial_port.h"
 
 namespace tq {
 namespace {

@@ -2,8 +2,8 @@
 // row by row as the card's datasheet tables give them.
 #include <gtest/gtest.h>
 
-#include "card_fixture.h"
-#include "status_bytes.h"
+#include "cards/status_bytes.h"
+#include "sim/card_fixture.h"
 
 namespace tq::sim::testing {
 namespace {

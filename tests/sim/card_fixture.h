@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "mifare_card.h"
-#include "value_block.h"
+#include "cards/mifare_card.h"
+#include "cards/value_block.h"
 
 namespace tq::sim::testing {
 

@@ -1,12 +1,12 @@
 // The verbose log never shows a key: not the key of a load-key request, nor
 // the keys of a sector trailer being written.
-#include "exchange_text.h"
+#include "line/exchange_text.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "commands.h"
+#include "link/commands.h"
 
 namespace tq::sim {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "line_speed.h"
-#include "pty_line.h"
-#include "raw_host.h"
+#include "line/line_speed.h"
+#include "line/pty_line.h"
+#include "sim/raw_host.h"
 #include "simulator.h"
 
 namespace tq::sim {

@@ -7,10 +7,10 @@
 #include <numeric>
 #include <vector>
 
-#include "commands.h"
-#include "exchange.h"
-#include "line_frames.h"
-#include "sim_fixture.h"
+#include "e2e/sim_fixture.h"
+#include "line/line_frames.h"
+#include "link/commands.h"
+#include "link/frame/exchange.h"
 
 namespace tq::sim::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "raw_host.h"
+#include "sim/raw_host.h"
 #include "simulator.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"

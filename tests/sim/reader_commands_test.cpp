@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "lib/card/sector_guard.h"
-#include "card_fixture.h"
-#include "commands.h"
-#include "reader.h"
+#include "card/sector_guard.h"
+#include "link/commands.h"
+#include "reader/reader.h"
+#include "sim/card_fixture.h"
 
 namespace tq::sim::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "cpu_card.h"
-#include "line_frames.h"
+#include "cards/cpu_card.h"
+#include "line/line_frames.h"
 
 namespace tq::sim::testing {
 namespace {

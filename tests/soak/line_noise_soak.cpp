@@ -37,9 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "soak_counts.h"
-#include "soak_report.h"
-#include "soak_worker.h"
+#include "soak/soak_counts.h"
+#include "soak/soak_report.h"
+#include "soak/soak_worker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "soak_counts.h"
+#include "soak/soak_counts.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "soak_reader.h"
+#include "soak/soak_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <random>
 #include <utility>
 
-#include "link_bound.h"
 #include "simulator.h"
+#include "soak/link_bound.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

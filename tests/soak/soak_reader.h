@@ -11,7 +11,7 @@
 #include <string>
 
 #include "simulator.h"
-#include "soak_counts.h"
+#include "soak/soak_counts.h"
 
 namespace tq::soak {
 

@@ -1,8 +1,8 @@
-#include "soak_report.h"
+#include "soak/soak_report.h"
 
 #include <cstdio>
 
-#include "link_bound.h"
+#include "soak/link_bound.h"
 
 namespace tq::soak {
 namespace {

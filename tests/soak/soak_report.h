@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "soak_counts.h"
+#include "soak/soak_counts.h"
 
 namespace tq::soak {
 

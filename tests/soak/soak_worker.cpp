@@ -1,4 +1,4 @@
-#include "soak_worker.h"
+#include "soak/soak_worker.h"
 
 #include <stdlib.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "soak_counts.h"
-#include "soak_reader.h"
+#include "soak/soak_counts.h"
+#include "soak/soak_reader.h"
 
 namespace tq::soak {
 

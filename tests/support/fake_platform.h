@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "device_table.h"
-#include "serial_port.h"
+#include "link/device_table.h"
+#include "link/serial_port.h"
 
 namespace tq::testing {
 

@@ -3,7 +3,7 @@
 // keeps, each as a snapshot and as a change.
 #pragma once
 
-#include "session.h"
+#include "link/session.h"
 
 namespace tq::testing {
 

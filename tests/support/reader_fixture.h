@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
-#include "frame_link.h"
-#include "link_state_access.h"
-#include "scripted_reader.h"
-#include "session.h"
+#include "link/frame/frame_link.h"
+#include "link/session.h"
+#include "support/fake_platform.h"
+#include "support/link_state_access.h"
+#include "support/scripted_reader.h"
 
 namespace tq::testing {
 

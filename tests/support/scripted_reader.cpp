@@ -1,8 +1,8 @@
-#include "scripted_reader.h"
+#include "support/scripted_reader.h"
 
 #include <cstdio>
 
-#include "frame_link.h"
+#include "link/frame/frame_link.h"
 
 namespace tq::testing {
 

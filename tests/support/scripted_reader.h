@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace tq::testing {
 

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace tq::testing {
 

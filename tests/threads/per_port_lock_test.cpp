@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "fair_lock.h"
-#include "gated_port.h"
-#include "reader_fixture.h"
+#include "link/fair_lock.h"
+#include "support/reader_fixture.h"
+#include "threads/gated_port.h"
 #include "tqreader.h"
 
 namespace tq::testing {

@@ -1,7 +1,7 @@
 // The trailer's access bytes and the per-block access codes, both ways.
 #include <gtest/gtest.h>
 
-#include "access_bits.h"
+#include "format/access_bits.h"
 
 namespace tqtool {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "card_image.h"
-#include "card_layout.h"
-#include "replace_file.h"
-#include "value_block_format.h"
+#include "files/replace_file.h"
+#include "format/card_image.h"
+#include "format/card_layout.h"
+#include "format/value_block_format.h"
 
 namespace tqtool {
 namespace {

@@ -1,8 +1,8 @@
 // What `decode trailer` and `decode value` tell the user.
 #include <gtest/gtest.h>
 
-#include "decode_reports.h"
-#include "json_check.h"
+#include "format/decode_reports.h"
+#include "tools/support/json_check.h"
 
 namespace tqtool {
 namespace {

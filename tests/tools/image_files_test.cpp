@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "card_image.h"
-#include "dump_companion.h"
-#include "replace_file.h"
-#include "restore_check.h"
+#include "files/dump_companion.h"
+#include "files/replace_file.h"
+#include "files/restore_check.h"
+#include "format/card_image.h"
 
 namespace tqtool {
 namespace {

@@ -3,8 +3,8 @@
 // show are refused before any reader is touched.
 #include <gtest/gtest.h>
 
-#include "display_text.h"
-#include "hex_input.h"
+#include "input/display_text.h"
+#include "input/hex_input.h"
 
 namespace tqtool {
 namespace {

@@ -1,9 +1,9 @@
 // What the tool accepts on its command line: hex bytes, numbers, options.
 #include <gtest/gtest.h>
 
-#include "arg_parser.h"
-#include "did_you_mean.h"
-#include "hex_input.h"
+#include "input/arg_parser.h"
+#include "input/did_you_mean.h"
+#include "input/hex_input.h"
 
 namespace tqtool {
 namespace {

@@ -2,7 +2,7 @@
 // malformed text is refused with its place, and nesting is bounded.
 #include <gtest/gtest.h>
 
-#include "json_reader.h"
+#include "files/json_reader.h"
 
 namespace tqtool {
 namespace {

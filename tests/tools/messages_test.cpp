@@ -8,8 +8,8 @@
 #include <windows.h>
 #endif
 
-#include "open_failure.h"
-#include "sector_list.h"
+#include "messages/open_failure.h"
+#include "messages/sector_list.h"
 #include "tqreader.h"
 
 namespace tqtool {

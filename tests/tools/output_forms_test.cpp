@@ -2,14 +2,14 @@
 // answer-to-reset protocols and status words.
 #include <gtest/gtest.h>
 
-#include "apdu_text.h"
-#include "clock_fields.h"
-#include "failure_json.h"
-#include "json_check.h"
-#include "json_value.h"
-#include "likely_cause.h"
-#include "progress_bar.h"
-#include "status_text.h"
+#include "format/failure_json.h"
+#include "format/json_value.h"
+#include "format/progress_bar.h"
+#include "input/apdu_text.h"
+#include "input/clock_fields.h"
+#include "messages/likely_cause.h"
+#include "messages/status_text.h"
+#include "tools/support/json_check.h"
 #include "tqreader.h"
 
 namespace tqtool {

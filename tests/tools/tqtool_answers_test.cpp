@@ -10,8 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "external_reader.h"
-#include "tool_checks.h"
+#include "tools/support/external_reader.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "external_reader.h"
-#include "tool_checks.h"
+#include "tools/support/external_reader.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "external_reader.h"
-#include "tool_checks.h"
+#include "tools/support/external_reader.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

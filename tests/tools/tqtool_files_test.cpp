@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "external_reader.h"
-#include "tool_checks.h"
+#include "tools/support/external_reader.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "external_reader.h"
-#include "tool_checks.h"
+#include "tools/support/external_reader.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

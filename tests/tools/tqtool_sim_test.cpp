@@ -2,7 +2,7 @@
 // checked by what it prints and by its exit codes.
 #include <gtest/gtest.h>
 
-#include "tool_checks.h"
+#include "tools/support/tool_checks.h"
 
 namespace tqtool::testing {
 namespace {

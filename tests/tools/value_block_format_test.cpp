@@ -2,7 +2,7 @@
 // block fails.
 #include <gtest/gtest.h>
 
-#include "value_block_format.h"
+#include "format/value_block_format.h"
 
 namespace tqtool {
 namespace {

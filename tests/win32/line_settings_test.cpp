@@ -5,7 +5,7 @@
 // disable 0, enable 1, handshake 2, toggle 3.
 #include <gtest/gtest.h>
 
-#include "win32_line_settings.h"
+#include "link/backends/win32/win32_line_settings.h"
 
 namespace tq::win32 {
 namespace {

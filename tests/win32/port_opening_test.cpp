@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "os_services.h"
-#include "port_name.h"
-#include "device_table.h"
+#include "link/backends/os_services.h"
+#include "link/backends/port_name.h"
+#include "link/backends/win32/win32_open_error.h"
+#include "link/device_table.h"
 #include "tqreader.h"
-#include "win32_open_error.h"
 
 namespace tq {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "tqreader_ext.h"
-#include "wine_reader.h"
+#include "wine/wine_reader.h"
 
 namespace tq::wine {
 namespace {

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "wine_reader.h"
+#include "wine/wine_reader.h"
 
 namespace tq::wine {
 namespace {

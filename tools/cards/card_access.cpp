@@ -1,8 +1,8 @@
-#include "card_access.h"
+#include "cards/card_access.h"
 
 #include <array>
 
-#include "hex_input.h"
+#include "input/hex_input.h"
 #include "tqreader.h"
 
 namespace tqtool {

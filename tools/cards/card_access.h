@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "card_image.h"
-#include "card_layout.h"
+#include "format/card_image.h"
+#include "format/card_layout.h"
+#include "input/arg_parser.h"
 
 namespace tqtool {
 

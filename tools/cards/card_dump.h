@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "card_access.h"
-#include "card_image.h"
-#include "sector_walk.h"
+#include "cards/card_access.h"
+#include "cards/sector_walk.h"
+#include "format/card_image.h"
 
 namespace tqtool {
 

@@ -1,8 +1,8 @@
-#include "card_restore.h"
+#include "cards/card_restore.h"
 
 #include <algorithm>
 
-#include "status_text.h"
+#include "messages/status_text.h"
 #include "tqreader.h"
 
 namespace tqtool {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "card_access.h"
-#include "card_image.h"
-#include "restore_check.h"
-#include "sector_walk.h"
+#include "cards/card_access.h"
+#include "cards/sector_walk.h"
+#include "files/restore_check.h"
+#include "format/card_image.h"
 
 namespace tqtool {
 

@@ -1,4 +1,4 @@
-#include "reader_status.h"
+#include "cards/reader_status.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "sector_session.h"
+#include "cards/sector_session.h"
 
 #include "tqreader.h"
 

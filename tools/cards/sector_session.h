@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "card_access.h"
-#include "tool_context.h"
+#include "cards/card_access.h"
+#include "input/arg_parser.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 

@@ -1,6 +1,6 @@
-#include "sector_walk.h"
+#include "cards/sector_walk.h"
 
-#include "status_text.h"
+#include "messages/status_text.h"
 #include "tqreader.h"
 
 namespace tqtool {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "card_access.h"
-#include "card_layout.h"
-#include "progress_bar.h"
+#include "cards/card_access.h"
+#include "format/card_layout.h"
+#include "format/progress_bar.h"
 
 namespace tqtool {
 

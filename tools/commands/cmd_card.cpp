@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "access_bits.h"
-#include "card_access.h"
-#include "card_layout.h"
-#include "command_table.h"
-#include "hex_input.h"
-#include "sector_session.h"
+#include "cards/card_access.h"
+#include "cards/sector_session.h"
+#include "commands/command_table.h"
+#include "format/access_bits.h"
+#include "format/card_layout.h"
+#include "format/value_block_format.h"
+#include "input/hex_input.h"
 #include "tqreader.h"
-#include "value_block_format.h"
 
 namespace tqtool {
 namespace {

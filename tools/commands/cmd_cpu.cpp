@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "apdu_text.h"
-#include "contact_protocol.h"
-#include "command_table.h"
-#include "hex_input.h"
-#include "terminal.h"
+#include "commands/command_table.h"
+#include "commands/contact_protocol.h"
+#include "input/apdu_text.h"
+#include "input/hex_input.h"
+#include "platform/terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {

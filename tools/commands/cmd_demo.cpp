@@ -4,15 +4,15 @@
 #include <cstring>
 #include <functional>
 
-#include "apdu_text.h"
-#include "contact_protocol.h"
-#include "card_access.h"
-#include "card_dump.h"
-#include "command_table.h"
-#include "demo_report.h"
-#include "hex_input.h"
-#include "status_text.h"
-#include "terminal.h"
+#include "cards/card_access.h"
+#include "cards/card_dump.h"
+#include "commands/command_table.h"
+#include "commands/contact_protocol.h"
+#include "format/demo_report.h"
+#include "input/apdu_text.h"
+#include "input/hex_input.h"
+#include "messages/status_text.h"
+#include "platform/terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {

@@ -1,32 +1,34 @@
 // The reader's own devices: info, beep, light, display, clock, eeprom.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <vector>
 
-#include "clock_fields.h"
-#include "command_table.h"
-#include "display_text.h"
-#include "hex_input.h"
-#include "input_file.h"
-#include "interrupt_exit.h"
-#include "progress_bar.h"
-#include "reader_status.h"
-#include "replace_file.h"
-#include "system.h"
-#include "terminal.h"
+#include "cards/reader_status.h"
+#include "commands/command_table.h"
+#include "files/replace_file.h"
+#include "format/progress_bar.h"
+#include "input/clock_fields.h"
+#include "input/display_text.h"
+#include "input/hex_input.h"
+#include "platform/files/input_file.h"
+#include "platform/interrupt_exit.h"
+#include "platform/system.h"
+#include "platform/terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {
 namespace {
 
-constexpr int kUserAreaStart = 400;       // user address 0 is EEPROM address 400
-constexpr int kEepromEnd = 8191;          // address + count may reach this, not pass it
-constexpr int kEepromStep = 400;          // bytes per library call when a bar is shown
-constexpr int kBeepUnitMs = 10;           // the buzzer's time counts in 10 ms units
-constexpr int kQuietBeepMs = 1000;        // longer beeps say that the tool is waiting
+constexpr int kUserAreaStart = 400;  // user address 0 is EEPROM address 400
+constexpr int kEepromEnd = 8191;     // address + count may reach this, not pass it
+constexpr int kEepromStep = 400;     // bytes per library call when a bar is shown
+constexpr int kBeepUnitMs = 10;      // the buzzer's time counts in 10 ms units
+constexpr int kQuietBeepMs = 1000;   // longer beeps say that the tool is waiting
 
 std::string eeprom_lines(int first_address, std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -220,6 +222,87 @@ int sound_buzzer(std::int32_t dev, std::uint16_t units) {
   return status;
 }
 
+// The settings the reader keeps in its EEPROM where the library's setters
+// store them: the RS-485 station address (tq_change_addr) at byte 3, the
+// display mode, display brightness and control mode (tq_disp_mode,
+// tq_setbright, tq_ctl_mode) at bytes 392 to 394. A reader that refuses to
+// read them leaves them unknown; a link failure ends the command.
+constexpr int kStationAddressCell = 3;
+constexpr int kFirstSettingCell = 392;  // display mode, brightness, control mode
+constexpr int kSettingCount = 3;
+
+struct StoredSettings {
+  std::optional<std::uint8_t> station_address;
+  std::optional<std::array<std::uint8_t, kSettingCount>> settings;
+  int refused = 0;  // the reader status that refused a read, when one did
+};
+
+int read_stored_settings(Context& context, StoredSettings& stored) {
+  std::uint8_t address = 0;
+  int result = srd_alleeprom(context.dev, kStationAddressCell, 1, &address);
+  if (result < 0) {
+    return context.fail({"Reading the stored station address (EEPROM byte 3)", "srd_alleeprom"},
+                        result);
+  }
+  if (result == TQ_OK) stored.station_address = address;
+  if (result > 0) stored.refused = result;
+  std::array<std::uint8_t, kSettingCount> settings{};
+  result = srd_alleeprom(context.dev, kFirstSettingCell, kSettingCount, settings.data());
+  if (result < 0) {
+    return context.fail({"Reading the stored settings (EEPROM bytes 392 to 394)", "srd_alleeprom"},
+                        result);
+  }
+  if (result == TQ_OK) stored.settings = settings;
+  if (result > 0) stored.refused = result;
+  return kExitOk;
+}
+
+std::string byte_hex(std::uint8_t byte) {
+  return format_hex(std::span(&byte, 1));
+}
+
+std::string stored_settings_text(const StoredSettings& stored, bool verbose) {
+  std::string text = "Station  ";
+  text += stored.station_address
+              ? std::to_string(*stored.station_address) +
+                    " (the RS-485 address the reader keeps; it answers to it on a bus)"
+              : "unknown: the reader refused to read EEPROM byte 3 (status " +
+                    std::to_string(stored.refused) + ")";
+  if (verbose && stored.station_address) {
+    text += ", EEPROM byte 3 = " + byte_hex(*stored.station_address);
+  }
+  text += "\nSettings ";
+  if (stored.settings) {
+    const auto& bytes = *stored.settings;
+    text += "display mode " + byte_hex(bytes[0]) + ", brightness " + byte_hex(bytes[1]) +
+            ", control mode " + byte_hex(bytes[2]) +
+            " (stored bytes, whose values only the reader interprets)";
+    if (verbose) text += ", EEPROM bytes 392-394 = " + format_hex(bytes, ' ');
+  } else {
+    text += "unknown: the reader refused to read EEPROM bytes 392 to 394 (status " +
+            std::to_string(stored.refused) + ")";
+  }
+  return text + "\n";
+}
+
+Json stored_settings_json(const StoredSettings& stored) {
+  Json json = Json::object();
+  json.set("station_address",
+           stored.station_address ? Json(static_cast<int>(*stored.station_address)) : Json());
+  if (stored.settings) {
+    const auto& bytes = *stored.settings;
+    json.set("display_mode", static_cast<int>(bytes[0]));
+    json.set("brightness", static_cast<int>(bytes[1]));
+    json.set("control_mode", static_cast<int>(bytes[2]));
+    json.set("settings_bytes", format_hex(bytes));
+  } else {
+    json.set("display_mode", Json());
+    json.set("brightness", Json());
+    json.set("control_mode", Json());
+  }
+  return json;
+}
+
 }  // namespace
 
 int run_info(Context& context, const ParsedArgs& args) {
@@ -235,6 +318,8 @@ int run_info(Context& context, const ParsedArgs& args) {
   if (clock_result != TQ_OK) {
     return context.fail({"Reading the reader's clock", "tq_gettime"}, clock_result);
   }
+  StoredSettings stored;
+  if (const int code = read_stored_settings(context, stored); code != kExitOk) return code;
   const std::span<const std::uint8_t> shown(status);
   const std::string link = context.options.rs485_address
                                ? "RS-485, station " + std::to_string(*context.options.rs485_address)
@@ -242,29 +327,34 @@ int run_info(Context& context, const ParsedArgs& args) {
   // A reader opened by its name has no port number.
   const Json port = context.options.device ? Json() : Json(context.options.port);
   if (context.json()) {
-    context.print_json(Json::object({{"ok", true},
-                                     {"port", port},
-                                     {"path", context.port_name},
-                                     {"handle", context.dev},
-                                     {"link", link},
-                                     {"baud", context.options.baud},
-                                     {"status", format_hex(shown)},
-                                     {"clock", format_hex(clock)},
-                                     {"clock_text", clock_text(clock)}}));
+    Json json = Json::object({{"ok", true},
+                              {"port", port},
+                              {"path", context.port_name},
+                              {"handle", context.dev},
+                              {"link", link},
+                              {"baud", context.options.baud},
+                              {"status", format_hex(shown)},
+                              {"clock", format_hex(clock)},
+                              {"clock_text", clock_text(clock)}});
+    json.merge(stored_settings_json(stored));
+    context.print_json(json);
     return kExitOk;
   }
+  const bool verbose = args.has("verbose");
   const std::string where =
       context.options.device
           ? context.port_name
           : "port " + std::to_string(context.options.port) + " (" + context.port_name + ")";
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "Reader   answered the probe on %s, device handle %d\n"
-                "Link     %s at %d baud\n"
-                "Status   %s\n"
-                "Clock    %s\n",
-                where.c_str(), context.dev, link.c_str(), context.options.baud,
-                format_hex(shown, ' ').c_str(), clock_text(clock).c_str());
+  std::string text = "Reader   answered the probe on " + where + ", device handle " +
+                     std::to_string(context.dev) + "\n" + "Link     " + link + " at " +
+                     std::to_string(context.options.baud) + " baud\n" +
+                     stored_settings_text(stored, verbose);
+  text += "Clock    " + clock_text(clock) + "\n";
+  text += verbose ? "Status   " + format_hex(shown, ' ') +
+                        " (tq_get_status; what the bytes mean is the reader's own)\n"
+                  : "Status   " + std::to_string(shown.size()) +
+                        " bytes that only the reader interprets (--verbose shows them)\n";
+  text += "Version  not available: the library has no call that reads it\n";
   context.print(text);
   return kExitOk;
 }

@@ -6,19 +6,19 @@
 #include <optional>
 #include <utility>
 
-#include "card_access.h"
-#include "card_dump.h"
-#include "card_image.h"
-#include "card_restore.h"
-#include "command_table.h"
-#include "dump_companion.h"
-#include "progress_bar.h"
-#include "replace_file.h"
-#include "restore_check.h"
-#include "sector_list.h"
-#include "sector_session.h"
-#include "system.h"
-#include "terminal.h"
+#include "cards/card_access.h"
+#include "cards/card_dump.h"
+#include "cards/card_restore.h"
+#include "cards/sector_session.h"
+#include "commands/command_table.h"
+#include "files/dump_companion.h"
+#include "files/replace_file.h"
+#include "files/restore_check.h"
+#include "format/card_image.h"
+#include "format/progress_bar.h"
+#include "messages/sector_list.h"
+#include "platform/system.h"
+#include "platform/terminal.h"
 #include "tqreader.h"
 
 namespace tqtool {

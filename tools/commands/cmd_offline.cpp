@@ -2,9 +2,9 @@
 #include <array>
 #include <cstring>
 
-#include "command_table.h"
-#include "decode_reports.h"
-#include "hex_input.h"
+#include "commands/command_table.h"
+#include "format/decode_reports.h"
+#include "input/hex_input.h"
 #include "tqreader.h"
 
 namespace tqtool {

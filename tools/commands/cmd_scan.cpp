@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <sstream>
 
-#include "command_table.h"
-#include "reader_status.h"
-#include "scan_report.h"
-#include "serial_ports.h"
-#include "status.h"
-#include "system.h"
-#include "system_error_library.h"
+#include "cards/reader_status.h"
+#include "commands/command_table.h"
+#include "format/scan_report.h"
+#include "link/status.h"
+#include "platform/serial_ports.h"
+#include "platform/system.h"
+#include "platform/system_error_library.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
-#include "dispatch.h"
-#include "input_file.h"
+#include "commands/command_table.h"
+#include "commands/dispatch.h"
+#include "platform/files/input_file.h"
 
 namespace tqtool {
 namespace {

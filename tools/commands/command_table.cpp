@@ -1,11 +1,11 @@
-#include "command_table.h"
+#include "commands/command_table.h"
 
 #include <array>
 #include <cctype>
 
-#include "did_you_mean.h"
-#include "global_options.h"
-#include "sim_launcher.h"
+#include "input/did_you_mean.h"
+#include "session/global_options.h"
+#include "session/sim_launcher.h"
 
 namespace tqtool {
 namespace {
@@ -18,6 +18,11 @@ namespace {
   }
 
 constexpr OptionSpec kNoOptions[] = {{"help", 'h', "", "show this help"}};
+
+constexpr OptionSpec kInfoOptions[] = {
+    {"verbose", 'v', "", "also show the raw bytes the words come from"},
+    {"help", 'h', "", "show this help"},
+};
 
 constexpr OptionSpec kCardOptions[] = {
     {"halt", '\0', "", "halt the card afterwards"},
@@ -104,6 +109,13 @@ constexpr OptionSpec kScanOptions[] = {
     {"help", 'h', "", "show this help"},
 };
 
+constexpr OptionSpec kWatchOptions[] = {
+    {"device", 'd', "PATH", "watch the reader at PATH or URL too (repeatable)"},
+    {"once", '\0', "", "end after the first card that arrives"},
+    {"period", '\0', "MS", "poll every MS milliseconds, 20-60000 (default 250)"},
+    {"help", 'h', "", "show this help"},
+};
+
 constexpr OptionSpec kScriptOptions[] = {
     {"keep-going", '\0', "", "run every line even after one failed"},
     {"help", 'h', "", "show this help"},
@@ -121,14 +133,31 @@ const std::array kCommands{
             "closed again. A port another program holds is reported as in use and never\n"
             "taken. Exit code 0 when a reader answered, 1 when none did.\n",
             kScanOptions, run_scan},
-    Command{"info", "", "probe the reader, show its status and clock",
-            "Opens the reader (which probes it), then shows the port, the link, the reader's\n"
-            "status bytes and its clock.\n",
-            kNoOptions, run_info},
+    Command{"info", "[--verbose]", "probe the reader, show what it is and its settings",
+            "Opens the reader (which probes it), then shows the port, the link, the\n"
+            "station address and settings the reader keeps in its EEPROM (bytes 3 and 392\n"
+            "to 394, where tq_change_addr, tq_disp_mode, tq_setbright and tq_ctl_mode store\n"
+            "them), its clock, and how many status bytes it answers. The meaning of the\n"
+            "status bytes and of the stored display and control modes is the reader's own:\n"
+            "--verbose (and --json) shows those bytes as they are.\n",
+            kInfoOptions, run_info},
     Command{"card", "[--halt]", "type and serial number of the card in the field",
             "Requests the card in the field (waking a halted card too), runs anticollision and\n"
             "selection, and shows the card's type and serial number.\n",
             kCardOptions, run_card},
+    Command{"watch", "[--device PATH|URL]... [--once] [--period MS]",
+            "print a line whenever a card arrives or leaves",
+            "Polls the field of each reader every 250 ms (--period) and prints one line per\n"
+            "change: the time (UTC), arrived or left, the card's serial number and type, and\n"
+            "the reader (and station, with --rs485). With --json each line is a JSON object.\n"
+            "A card that takes another's place prints the departure, then the arrival.\n"
+            "The readers are the one the global options name and every --device given\n"
+            "after the command name; --baud and --rs485 apply to each. A poll of an empty\n"
+            "field is one exchange on the line; a card costs four (request, anticollision,\n"
+            "selection, halt), as every poll halts the card it finds. A reader that stops\n"
+            "answering is reported once and polled on. Ctrl-C ends the watch (exit code 0);\n"
+            "--once ends it at the first arrival (exit code 0, or 130 when Ctrl-C came first).\n",
+            kWatchOptions, run_watch},
     Command{"dump", "[-o FILE [--partial]] [-f raw|table|json] [--size 1k|4k] [-k KEY]...",
             "read every sector of the card into an image",
             "Authenticates every sector with the given keys and reads all its blocks. With -o\n"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "arg_parser.h"
-#include "tool_context.h"
+#include "input/arg_parser.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 
@@ -35,6 +35,7 @@ std::string command_help(const Command& command);
 int run_scan(Context&, const ParsedArgs&);
 int run_info(Context&, const ParsedArgs&);
 int run_card(Context&, const ParsedArgs&);
+int run_watch(Context&, const ParsedArgs&);
 int run_dump(Context&, const ParsedArgs&);
 int run_restore(Context&, const ParsedArgs&);
 int run_read(Context&, const ParsedArgs&);

@@ -1,4 +1,4 @@
-#include "dispatch.h"
+#include "commands/dispatch.h"
 
 #include <algorithm>
 #include <cstdio>

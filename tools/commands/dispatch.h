@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "command_table.h"
-#include "tool_context.h"
+#include "commands/command_table.h"
+#include "input/arg_parser.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 

@@ -1,12 +1,12 @@
-#include "dump_companion.h"
+#include "files/dump_companion.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "arg_parser.h"
-#include "hex_input.h"
-#include "json_reader.h"
+#include "files/json_reader.h"
+#include "input/arg_parser.h"
+#include "input/hex_input.h"
 
 namespace tqtool {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "card_image.h"
+#include "format/card_image.h"
 
 namespace tqtool {
 

@@ -1,8 +1,8 @@
-#include "replace_file.h"
+#include "files/replace_file.h"
 
 #include <random>
 
-#include "durable_file.h"
+#include "platform/files/durable_file.h"
 
 namespace tqtool {
 namespace {

@@ -1,6 +1,6 @@
-#include "restore_check.h"
+#include "files/restore_check.h"
 
-#include "access_bits.h"
+#include "format/access_bits.h"
 
 namespace tqtool {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "card_image.h"
-#include "dump_companion.h"
+#include "files/dump_companion.h"
+#include "format/card_image.h"
 
 namespace tqtool {
 

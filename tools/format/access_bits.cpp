@@ -1,8 +1,8 @@
-#include "access_bits.h"
+#include "format/access_bits.h"
 
 #include <cstdio>
 
-#include "card_layout.h"
+#include "format/card_layout.h"
 
 namespace tqtool {
 namespace {

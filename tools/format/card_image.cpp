@@ -1,13 +1,13 @@
-#include "card_image.h"
+#include "format/card_image.h"
 
 #include <cctype>
 #include <cstdio>
 #include <span>
 
-#include "access_bits.h"
-#include "hex_input.h"
-#include "input_file.h"
-#include "value_block_format.h"
+#include "format/access_bits.h"
+#include "format/value_block_format.h"
+#include "input/hex_input.h"
+#include "platform/files/input_file.h"
 
 namespace tqtool {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "card_layout.h"
-#include "json_value.h"
+#include "format/card_layout.h"
+#include "format/json_value.h"
 
 namespace tqtool {
 

@@ -1,4 +1,4 @@
-#include "card_layout.h"
+#include "format/card_layout.h"
 
 namespace tqtool {
 namespace {

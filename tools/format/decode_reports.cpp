@@ -1,10 +1,10 @@
-#include "decode_reports.h"
+#include "format/decode_reports.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "card_layout.h"
-#include "hex_input.h"
+#include "format/card_layout.h"
+#include "input/hex_input.h"
 
 namespace tqtool {
 namespace {

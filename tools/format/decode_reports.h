@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
-#include "access_bits.h"
-#include "card_layout.h"
-#include "json_value.h"
-#include "value_block_format.h"
+#include "format/access_bits.h"
+#include "format/card_layout.h"
+#include "format/json_value.h"
+#include "format/value_block_format.h"
 
 namespace tqtool {
 

@@ -1,8 +1,8 @@
-#include "demo_report.h"
+#include "format/demo_report.h"
 
 #include <cstdio>
 
-#include "status.h"
+#include "link/status.h"
 
 namespace tqtool {
 

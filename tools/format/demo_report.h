@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "json_value.h"
-#include "status_text.h"
+#include "format/json_value.h"
+#include "messages/status_text.h"
 
 namespace tqtool {
 

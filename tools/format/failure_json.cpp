@@ -1,9 +1,9 @@
-#include "failure_json.h"
+#include "format/failure_json.h"
 
 #include <string_view>
 
-#include "likely_cause.h"
-#include "status.h"
+#include "link/status.h"
+#include "messages/likely_cause.h"
 
 namespace tqtool {
 
@@ -16,7 +16,7 @@ Json failure_json(const Attempt& attempt, int status) {
                             {"name", from_reader ? Json() : Json(tq::status_name(status))},
                             {"meaning", tq::status_meaning(status)}});
   if (from_reader) {
-    const std::string_view cause = likely_cause(attempt.call, status);
+    const std::string cause = likely_cause(attempt.call, status);
     if (!cause.empty()) json.set("likely_cause", cause);
   }
   json.set("message", failure_sentence(attempt, status));

@@ -2,8 +2,8 @@
 // sentence a person reads.
 #pragma once
 
-#include "json_value.h"
-#include "status_text.h"
+#include "format/json_value.h"
+#include "messages/status_text.h"
 
 namespace tqtool {
 

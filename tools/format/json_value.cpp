@@ -1,4 +1,4 @@
-#include "json_value.h"
+#include "format/json_value.h"
 
 #include <cstdio>
 

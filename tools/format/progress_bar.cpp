@@ -1,9 +1,9 @@
-#include "progress_bar.h"
+#include "format/progress_bar.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "terminal.h"
+#include "platform/terminal.h"
 
 namespace tqtool {
 

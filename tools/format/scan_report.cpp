@@ -1,8 +1,8 @@
-#include "scan_report.h"
+#include "format/scan_report.h"
 
-#include "hex_input.h"
-#include "status.h"
-#include "status_text.h"
+#include "input/hex_input.h"
+#include "link/status.h"
+#include "messages/status_text.h"
 
 namespace tqtool {
 namespace {

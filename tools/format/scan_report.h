@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "json_value.h"
+#include "format/json_value.h"
 
 namespace tqtool {
 

@@ -1,4 +1,4 @@
-#include "value_block_format.h"
+#include "format/value_block_format.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "apdu_text.h"
+#include "input/apdu_text.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "arg_parser.h"
+#include "input/arg_parser.h"
 
 #include <charconv>
 #include <vector>
 
-#include "did_you_mean.h"
+#include "input/did_you_mean.h"
 
 namespace tqtool {
 namespace {

@@ -1,4 +1,4 @@
-#include "clock_fields.h"
+#include "input/clock_fields.h"
 
 #include <chrono>
 #include <cstdio>

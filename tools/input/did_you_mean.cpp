@@ -1,4 +1,4 @@
-#include "did_you_mean.h"
+#include "input/did_you_mean.h"
 
 #include <algorithm>
 #include <vector>

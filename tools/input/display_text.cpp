@@ -1,4 +1,4 @@
-#include "display_text.h"
+#include "input/display_text.h"
 
 #include <cctype>
 

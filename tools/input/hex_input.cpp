@@ -1,4 +1,4 @@
-#include "hex_input.h"
+#include "input/hex_input.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-#include "open_failure.h"
+#include "messages/open_failure.h"
 
 #ifndef _WIN32
 #include <cerrno>
 #endif
 
-#include "status.h"
-#include "status_text.h"
+#include "link/status.h"
+#include "messages/status_text.h"
 #include "tqreader.h"
 
 namespace tqtool {

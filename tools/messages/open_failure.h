@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "device_path.h"
-#include "system_error.h"
+#include "platform/files/device_path.h"
+#include "platform/system_error.h"
 
 namespace tqtool {
 

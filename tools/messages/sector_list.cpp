@@ -1,4 +1,4 @@
-#include "sector_list.h"
+#include "messages/sector_list.h"
 
 namespace tqtool {
 

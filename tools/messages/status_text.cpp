@@ -1,9 +1,25 @@
-#include "status_text.h"
+#include "messages/status_text.h"
 
-#include "likely_cause.h"
-#include "status.h"
+#include <array>
+#include <cstdint>
+
+#include "link/status.h"
+#include "messages/likely_cause.h"
+#include "tqreader_ext.h"
 
 namespace tqtool {
+namespace {
+
+// The library's words for one of its own codes (a reader status gets its
+// sentence below).
+std::string code_meaning(const Attempt& attempt, int status) {
+  std::array<char, TQX_STATUS_TEXT_SIZE> text{};
+  const char* call = attempt.call.empty() ? nullptr : attempt.call.c_str();
+  tqx_status_text(status, call, text.data(), static_cast<std::uint16_t>(text.size()));
+  return text.data();
+}
+
+}  // namespace
 
 bool is_reader_status(int status) {
   return status >= 1 && status <= 255;
@@ -12,15 +28,16 @@ bool is_reader_status(int status) {
 std::string failure_sentence(const Attempt& attempt, int status) {
   std::string sentence = attempt.action + " failed: ";
   if (!is_reader_status(status)) {
-    sentence += tq::status_meaning(status);
+    sentence += code_meaning(attempt, status);
     sentence += " " + status_code_text(status);
     return sentence;
   }
   sentence += "the reader answered ";
   sentence += attempt.call.empty() ? std::string("the request") : attempt.call;
-  // A reader status has no constant of its own in the header: the number is its name.
+  // The number, not the byte's name: what a byte means is the reader's, and
+  // scripts match the sentence as it always read.
   sentence += " with status " + std::to_string(status) + ".";
-  const std::string_view cause = likely_cause(attempt.call, status);
+  const std::string cause = likely_cause(attempt.call, status);
   if (!cause.empty()) {
     sentence += " Likely cause on this reader: ";
     sentence += cause;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "interrupt_exit.h"
+#include "platform/interrupt_exit.h"
 
 namespace tqtool {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "interrupt_exit.h"
+#include "platform/interrupt_exit.h"
 
 namespace tqtool {
 namespace {

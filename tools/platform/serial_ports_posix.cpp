@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <set>
 
-#include "serial_ports.h"
+#include "platform/serial_ports.h"
 
 namespace tqtool::platform {
 namespace {

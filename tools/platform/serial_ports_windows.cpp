@@ -1,5 +1,5 @@
-#include "serial_ports.h"
-#include "system.h"
+#include "platform/serial_ports.h"
+#include "platform/system.h"
 
 namespace tqtool::platform {
 

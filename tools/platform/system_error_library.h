@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "system_error.h"
+#include "platform/system_error.h"
 #include "tqreader_ext.h"
 
 namespace tqtool::platform {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <utility>
 
-#include "system_error.h"
+#include "platform/system_error.h"
 
 namespace tqtool::platform {
 namespace {

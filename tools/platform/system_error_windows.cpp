@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "system_error.h"
+#include "platform/system_error.h"
 
 namespace tqtool::platform {
 namespace {

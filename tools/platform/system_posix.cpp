@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace tqtool::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace tqtool::platform {
 

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "terminal.h"
+#include "platform/terminal.h"
 
 namespace tqtool {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal.h"
+#include "platform/terminal.h"
 
 namespace tqtool {
 

@@ -1,9 +1,9 @@
-#include "global_options.h"
+#include "session/global_options.h"
 
 #include <algorithm>
 
-#include "card_image.h"
-#include "sim_launcher.h"
+#include "format/card_image.h"
+#include "session/sim_launcher.h"
 
 namespace tqtool {
 namespace {

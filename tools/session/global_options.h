@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "tool_context.h"
+#include "input/arg_parser.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 

@@ -1,12 +1,12 @@
-#include "reader_session.h"
+#include "session/reader_session.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "device_path.h"
-#include "open_failure.h"
-#include "system.h"
-#include "system_error_library.h"
+#include "messages/open_failure.h"
+#include "platform/files/device_path.h"
+#include "platform/system.h"
+#include "platform/system_error_library.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim_launcher.h"
-#include "tool_context.h"
+#include "session/sim_launcher.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 

@@ -1,4 +1,4 @@
-#include "sim_launcher.h"
+#include "session/sim_launcher.h"
 
 #include "simulator.h"
 

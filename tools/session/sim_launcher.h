@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tool_context.h"
+#include "session/tool_context.h"
 
 namespace tqtool {
 

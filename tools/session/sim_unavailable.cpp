@@ -1,5 +1,5 @@
 // The build without the simulated reader: --sim says so.
-#include "sim_launcher.h"
+#include "session/sim_launcher.h"
 
 namespace tqtool {
 

@@ -1,9 +1,9 @@
-#include "tool_context.h"
+#include "session/tool_context.h"
 
 #include <cstdio>
 
-#include "failure_json.h"
-#include "reader_session.h"
+#include "format/failure_json.h"
+#include "session/reader_session.h"
 
 namespace tqtool {
 

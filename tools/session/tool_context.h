@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json_value.h"
-#include "status_text.h"
+#include "format/json_value.h"
+#include "messages/status_text.h"
 
 namespace tqtool {
 

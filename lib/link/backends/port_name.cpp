@@ -1,9 +1,9 @@
-#include "port_name.h"
+#include "link/backends/port_name.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "os_services.h"
+#include "link/backends/os_services.h"
 
 namespace tq {
 

@@ -1,8 +1,8 @@
 // The system's own platform: ports by name through the transport table, the
 // name a port number opens, and the operating system's clock and errors.
-#include "os_services.h"
-#include "port_name.h"
-#include "transports.h"
+#include "link/backends/os_services.h"
+#include "link/backends/port_name.h"
+#include "link/backends/transports.h"
 
 namespace tq {
 namespace {

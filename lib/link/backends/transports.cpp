@@ -1,12 +1,12 @@
-#include "transports.h"
+#include "link/backends/transports.h"
 
 #include <array>
 #include <cctype>
 
-#include "line_trace.h"
-#include "net/net_error.h"
-#include "net/net_ports.h"
-#include "os_services.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/net_ports.h"
+#include "link/backends/os_services.h"
+#include "link/frame/line_trace.h"
 
 namespace tq {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/net_url.h"
-#include "serial_port.h"
+#include "link/backends/net/net_url.h"
+#include "link/serial_port.h"
 
 namespace tq {
 

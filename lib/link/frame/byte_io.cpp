@@ -1,5 +1,5 @@
 // The timed one-byte primitives and the raw block transfers beneath the frames.
-#include "frame_link.h"
+#include "link/frame/frame_link.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -1,4 +1,4 @@
-#include "exchange.h"
+#include "link/frame/exchange.h"
 
 #include <algorithm>
 

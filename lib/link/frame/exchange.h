@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "frame_link.h"
+#include "link/frame/frame_link.h"
 
 namespace tq {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
-#include "serial_port.h"
-#include "session.h"
+#include "link/serial_port.h"
+#include "link/session.h"
 
 namespace tq {
 
@@ -35,32 +35,35 @@ inline constexpr int kTries = 3;
 // deadline. A count of 0 or less returns at once.
 void wait_ms(std::int32_t ms);
 
-// One byte out within 550 ms: 0, -17 when nothing was taken, -65 on failure.
+// One byte out within 550 ms: TQ_OK, TQ_ERR_TIMEOUT when nothing was taken,
+// TQ_ERR_WRITE on failure.
 std::int16_t write_byte_timed(SerialPort& port, std::uint8_t byte);
 // Hands the bytes of a write run to the system, for a port that gathers them
-// (see SerialPort::write): 0, -17 when some did not go within the port's
-// write time-outs, -65 when the transfer failed. Every run ends with it.
+// (see SerialPort::write): TQ_OK, TQ_ERR_TIMEOUT when some did not go within
+// the port's write time-outs, TQ_ERR_WRITE when the transfer failed. Every run
+// ends with it.
 std::int16_t finish_write_run(SerialPort& port);
 // A byte on its own: write_byte_timed, then finish_write_run.
 std::int16_t send_byte_timed(SerialPort& port, std::uint8_t byte);
-// One byte in within 720 ms: the byte 0 to 255, -17 or -64.
+// One byte in within 720 ms: the byte 0 to 255, TQ_ERR_TIMEOUT or TQ_ERR_READ.
 std::int16_t read_byte_timed(SerialPort& port);
 // As read_byte_timed with another deadline.
 std::int16_t read_byte_within(SerialPort& port, std::uint32_t deadline_ms);
 
 // One write (or read) for the whole block, under the port's own time-outs:
-// 0, -17 when fewer bytes moved, -65 (-64) when the transfer failed. The
-// written block is a run of its own.
+// TQ_OK, TQ_ERR_TIMEOUT when fewer bytes moved, TQ_ERR_WRITE (TQ_ERR_READ)
+// when the transfer failed. The written block is a run of its own.
 std::int16_t write_block(SerialPort& port, std::span<const std::uint8_t> bytes);
 std::int16_t read_block(SerialPort& port, std::span<std::uint8_t> dest);
 
 // RS-485: the station address under mark parity, its echo, then space parity
-// for the frame that follows. 0, -34, -17, -65 or -82.
+// for the frame that follows. TQ_OK, TQ_ERR_SET_SETTINGS, TQ_ERR_TIMEOUT,
+// TQ_ERR_WRITE or TQ_ERR_ADDRESS_ECHO.
 std::int16_t send_address_byte(SerialPort& port, std::uint8_t address);
 
 // Sends one request frame to the session's device and waits until the reader
-// has taken it. A payload above 252 bytes is refused with -48 before anything
-// is sent.
+// has taken it. A payload above 252 bytes is refused with TQ_ERR_PARAM before
+// anything is sent.
 std::int16_t send_frame(Session& session, std::uint8_t command,
                         std::span<const std::uint8_t> payload);
 
@@ -74,8 +77,9 @@ enum class AnswerStart : std::uint8_t {
 
 // Receives the answer frame to the last request. On status 0 its data are
 // copied to dest and their count stored in received; an answer whose data do
-// not fit dest is accepted on the line but refused with -16 and not copied.
-// A non-zero status comes back as 1 to 255 with nothing copied. A restart
+// not fit dest is accepted on the line but refused with TQ_ERR_LINK and not
+// copied. A non-zero status byte comes back as it is, 1 to 255 (the
+// TQ_READER_ names of tqreader_ext.h), with nothing copied. A restart
 // always waits for the reader's STX, and the raw image is read only once.
 std::int16_t receive_frame(Session& session, std::span<std::uint8_t> dest,
                            std::size_t* received = nullptr,

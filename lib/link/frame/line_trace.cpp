@@ -1,4 +1,4 @@
-#include "line_trace.h"
+#include "link/frame/line_trace.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "commands.h"
+#include "link/commands.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-#include "session.h"
+#include "link/session.h"
 
 // Lets the compiler check a printf-style format (parameter `text`) against
 // the arguments from parameter `first` on.

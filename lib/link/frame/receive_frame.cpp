@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frame_link.h"
-#include "line_trace.h"
+#include "link/frame/frame_link.h"
+#include "link/frame/line_trace.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -1,8 +1,8 @@
 // The request side of the frame link, and the RS-485 address step before it.
 #include <cstdio>
 
-#include "frame_link.h"
-#include "line_trace.h"
+#include "link/frame/frame_link.h"
+#include "link/frame/line_trace.h"
 #include "tqreader.h"
 
 namespace tq {

@@ -1,4 +1,4 @@
-#include "frame_link.h"
+#include "link/frame/frame_link.h"
 
 namespace tq {
 

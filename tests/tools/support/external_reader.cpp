@@ -1,4 +1,4 @@
-#include "external_reader.h"
+#include "tools/support/external_reader.h"
 
 #include <chrono>
 

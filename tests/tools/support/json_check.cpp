@@ -1,4 +1,4 @@
-#include "json_check.h"
+#include "tools/support/json_check.h"
 
 #include <cctype>
 

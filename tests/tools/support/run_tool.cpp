@@ -1,4 +1,4 @@
-#include "run_tool.h"
+#include "tools/support/run_tool.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "json_check.h"
-#include "run_tool.h"
+#include "tools/support/json_check.h"
+#include "tools/support/run_tool.h"
 
 namespace tqtool::testing {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "device_path.h"
+#include "platform/files/device_path.h"
 
 namespace tqtool {
 

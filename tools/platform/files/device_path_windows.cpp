@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "device_path.h"
+#include "platform/files/device_path.h"
 
 namespace tqtool {
 namespace {

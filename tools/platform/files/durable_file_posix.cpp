@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "durable_file.h"
+#include "platform/files/durable_file.h"
 
 namespace tqtool {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "durable_file.h"
+#include "platform/files/durable_file.h"
 
 namespace tqtool {
 namespace {

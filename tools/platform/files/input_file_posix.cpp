@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "input_file.h"
+#include "platform/files/input_file.h"
 
 namespace tqtool {
 namespace {

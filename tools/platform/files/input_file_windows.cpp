@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "input_file.h"
+#include "platform/files/input_file.h"
 
 namespace tqtool {
 namespace {

@@ -1,11 +1,11 @@
-#include "net_ports.h"
+#include "link/backends/net/net_ports.h"
 
 #include <cctype>
 
-#include "forwarding_port.h"
-#include "net_error.h"
-#include "net_serial_port.h"
-#include "socket/tcp_stream.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/net_serial_port.h"
+#include "link/backends/net/socket/tcp_stream.h"
+#include "link/forwarding_port.h"
 
 namespace tq::net {
 namespace {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "net_url.h"
-#include "serial_port.h"
+#include "link/backends/net/net_url.h"
+#include "link/serial_port.h"
 
 namespace tq::net {
 

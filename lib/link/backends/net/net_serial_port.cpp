@@ -2,8 +2,9 @@
 // time-outs, the pending output, the purge, and a lost connection.
 #include <algorithm>
 
-#include "net_error.h"
-#include "net_serial_port.h"
+#include "link/backends/deadline.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/net_serial_port.h"
 
 namespace tq::net {
 namespace {
@@ -31,6 +32,9 @@ bool NetSerialPort::lost() const {
 }
 
 void NetSerialPort::queue(std::span<const std::uint8_t> bytes) {
+  // The server applies a command where it stands in the stream: a switch of
+  // parity or a purge comes after the data written before it.
+  queue_run();
   // Only a server that floods negotiations fills the outbox; its requests
   // then go unanswered rather than unbounded.
   outbox_.push(bytes);
@@ -62,6 +66,7 @@ std::size_t NetSerialPort::send_until(std::span<const std::uint8_t> wire, std::u
 }
 
 bool NetSerialPort::flush(std::uint64_t deadline) {
+  queue_run();
   while (!outbox_.empty() && lost_error_ == 0) {
     const std::span<const std::uint8_t> run = outbox_.front_run();
     const std::size_t sent = send_until(run, deadline);
@@ -126,19 +131,11 @@ std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
   if (dest.empty()) return 0;
   // What was gathered goes out before anything is awaited: the answer to it
   // is what this read is for.
-  if (send_pending() != 0) {
-    if (!lost()) set_failure(Failure::timed_out);
-    return -1;
-  }
-  const std::uint64_t start = stream_->now_ms();
-  const std::uint64_t total_deadline =
-      start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
+  if (!sent_all()) return -1;
+  ReadDeadline deadlines(stream_->now_ms(), timeouts_, dest.size());
   std::size_t got = input_.take(dest);
-  std::uint64_t last_byte = start;
   while (got < dest.size()) {
-    std::uint64_t deadline = total_deadline;
-    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
-    const Ready ready = pump_until(deadline);
+    const Ready ready = pump_until(deadlines.next(got > 0));
     // Bytes already delivered are not lost with the connection: this read
     // returns them, and the next one reports the failure.
     if (ready == Ready::failed) return got > 0 ? static_cast<std::int32_t>(got) : -1;
@@ -146,10 +143,21 @@ std::int32_t NetSerialPort::read(std::span<std::uint8_t> dest) {
     const std::size_t more = input_.take(dest.subspan(got));
     if (more > 0) {
       got += more;
-      last_byte = stream_->now_ms();
+      deadlines.byte_came(stream_->now_ms());
     }
   }
   return static_cast<std::int32_t>(got);
+}
+
+void NetSerialPort::queue_run() {
+  const std::span<const std::uint8_t> run = take_run();
+  if (gather(run) == run.size()) return;
+  // The server has stopped taking bytes with more than a run still unsent:
+  // what does not fit cannot follow the rest in order, and dropping it
+  // would pass a frame with a hole for a whole one. The connection counts
+  // as lost, so the calls that follow fail instead.
+  set_failure(Failure::timed_out);
+  lose();
 }
 
 std::size_t NetSerialPort::gather(std::span<const std::uint8_t> src) {
@@ -167,25 +175,27 @@ std::size_t NetSerialPort::gather(std::span<const std::uint8_t> src) {
 
 std::int32_t NetSerialPort::write(std::span<const std::uint8_t> src) {
   if (lost()) return -1;
-  const std::uint64_t deadline = stream_->now_ms() +
-                                 std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
-                                 timeouts_.write_constant_ms;
-  std::size_t taken = gather(src);
-  // A block longer than the outbox goes out as it is gathered.
-  while (taken < src.size() && flush(deadline)) taken += gather(src.subspan(taken));
-  if (taken == 0 && !src.empty() && lost()) return -1;
-  return static_cast<std::int32_t>(taken);
+  return GatheringPort::write(src);
 }
 
 std::int32_t NetSerialPort::send_pending() {
   if (lost()) return -1;
-  if (outbox_.empty()) return 0;
-  const std::uint64_t deadline = stream_->now_ms() +
-                                 std::uint64_t{timeouts_.write_per_byte_ms} * outbox_.size() +
-                                 timeouts_.write_constant_ms;
-  if (flush(deadline)) return 0;
+  return GatheringPort::send_pending();
+}
+
+std::int32_t NetSerialPort::write_direct(std::span<const std::uint8_t> run) {
+  std::size_t taken = gather(run);
+  const std::uint64_t deadline =
+      write_deadline(stream_->now_ms(), timeouts_, outbox_.size() + (run.size() - taken));
+  // A block longer than the outbox goes out as it is gathered.
+  while (taken < run.size() && flush(deadline)) taken += gather(run.subspan(taken));
+  if (taken == run.size() && flush(deadline)) return 0;
   if (lost()) return -1;
-  return static_cast<std::int32_t>(outbox_.size());
+  return static_cast<std::int32_t>(outbox_.size() + (run.size() - taken));
+}
+
+void NetSerialPort::keep_timed_out() {
+  set_failure(Failure::timed_out);
 }
 
 void NetSerialPort::purge() {

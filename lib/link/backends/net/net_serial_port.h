@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_queue.h"
-#include "telnet/com_port_option.h"
-#include "net_stream.h"
-#include "net_url.h"
-#include "serial_port.h"
-#include "telnet/telnet_codec.h"
-#include "telnet/telnet_options.h"
+#include "link/backends/gathering_port.h"
+#include "link/backends/net/byte_queue.h"
+#include "link/backends/net/net_stream.h"
+#include "link/backends/net/net_url.h"
+#include "link/backends/net/telnet/com_port_option.h"
+#include "link/backends/net/telnet/telnet_codec.h"
+#include "link/backends/net/telnet/telnet_options.h"
 
 namespace tq::net {
 
@@ -26,13 +26,12 @@ inline constexpr std::uint32_t kServerAnswerTimeoutMs = 1000;
 
 // Data received and not yet read, as a UART's driver holds it.
 inline constexpr std::size_t kInputBufferSize = 4096;
-// Bytes waiting to go out, on the wire as they will be sent: a write run
-// (a frame, each 0xFF doubled), commands and replies. Room for the longest
-// run: a frame of 256 bytes, each a doubled DLE, with STX and DLE ETX, and
-// each doubled again if it were 0xFF.
-inline constexpr std::size_t kOutboxSize = 2048;
+// Bytes waiting to go out, on the wire as they will be sent: commands and
+// replies, and behind them the write run as it is handed over (each 0xFF
+// doubled). Room for the longest run were every byte of it 0xFF.
+inline constexpr std::size_t kOutboxSize = 2 * GatheringPort::kRunSize;
 
-class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
+class NetSerialPort final : public GatheringPort, private telnet::DecoderListener {
  public:
   NetSerialPort();
 
@@ -66,9 +65,10 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   std::int32_t read(std::span<std::uint8_t> dest) override;
   // Gathers the bytes, to go out with the rest of the run in one segment.
   std::int32_t write(std::span<const std::uint8_t> src) override;
-  // The wire bytes that did not go within the write time-outs stay queued
-  // (dropping part of a command would break the stream) and lead the next
-  // send; a count above 0 says how many.
+  // The run goes out with the commands queued before it. The wire bytes
+  // that did not go within the write time-outs stay queued (dropping part
+  // of a command would break the stream) and lead the next send; a count
+  // above 0 says how many.
   std::int32_t send_pending() override;
   // RFC 2217: a switch of parity alone is sent without waiting (see
   // apply_settings); this waits for its answer and checks it.
@@ -85,12 +85,14 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   bool negotiate(std::uint64_t deadline);
   bool read_server_settings(std::uint64_t deadline);
 
+  // Queues bytes of the protocol behind the data written before them.
   void queue(std::span<const std::uint8_t> bytes);
   void queue(const telnet::Reply& reply) { queue({reply.bytes.data(), reply.size}); }
   void queue_command(std::uint8_t command, std::uint8_t value, bool awaited);
   void queue_baudrate(std::uint32_t baud, bool awaited);
   void expect_answer(std::uint8_t command);
-  // Sends the queued bytes; false on a time-out or a lost connection.
+  // Sends the queued bytes, the run gathered so far with them; false on a
+  // time-out or a lost connection.
   bool flush(std::uint64_t deadline);
   // Sends bytes until the deadline: how many went; a lost connection is
   // recorded.
@@ -104,6 +106,13 @@ class NetSerialPort final : public SerialPort, private telnet::DecoderListener {
   bool await_answers(std::uint64_t deadline);
   // Queues as many of the data bytes as the outbox holds, escaped: the count.
   std::size_t gather(std::span<const std::uint8_t> src);
+  // Moves the run gathered so far into the outbox, behind what waits there.
+  void queue_run();
+  // The run and whatever else is queued, within the write time-outs of all
+  // of it.
+  std::int32_t write_direct(std::span<const std::uint8_t> run) override;
+  void keep_timed_out() override;
+  bool holds_output() const override { return !outbox_.empty(); }
   void stop_waiting_for_purge_if_late();
 
   // The connection failed: keeps the last error as the reason for every

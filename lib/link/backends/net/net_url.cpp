@@ -1,4 +1,4 @@
-#include "net_url.h"
+#include "link/backends/net/net_url.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
 // The network port's line control: the Telnet options agreed at opening,
 // and the COM-PORT-OPTION commands for line settings, each confirmed by the
 // server before it counts.
-#include "net_error.h"
-#include "net_serial_port.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/net_serial_port.h"
 
 namespace tq::net {
 
@@ -24,6 +24,7 @@ bool NetSerialPort::attach(NetStream& stream, LineControl control) {
   control_ = control;
   input_.clear();
   outbox_.clear();
+  (void)take_run();
   lost_error_ = 0;
   decoder_.reset();
   options_.reset();

@@ -1,4 +1,4 @@
-#include "posix_line_settings.h"
+#include "link/backends/posix/posix_line_settings.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

@@ -3,7 +3,7 @@
 // termios2 header clashes with <termios.h>.
 #pragma once
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace tq::posix {
 

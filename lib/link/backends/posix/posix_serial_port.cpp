@@ -1,4 +1,4 @@
-#include "posix_serial_port.h"
+#include "link/backends/posix/posix_serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,9 @@
 #include <sys/sysmacros.h>
 #endif
 
-#include "posix_line_settings.h"
-#include "posix_wait.h"
+#include "link/backends/deadline.h"
+#include "link/backends/posix/posix_line_settings.h"
+#include "link/backends/posix/posix_wait.h"
 
 namespace tq::posix {
 namespace {
@@ -124,15 +125,10 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
   // What was gathered goes out before anything is awaited: the answer to it
   // is what this read is for.
   if (!sent_all()) return -1;
-  const std::uint64_t start = monotonic_ms();
-  const std::uint64_t total_deadline =
-      start + std::uint64_t{timeouts_.read_per_byte_ms} * dest.size() + timeouts_.read_constant_ms;
+  ReadDeadline deadlines(monotonic_ms(), timeouts_, dest.size());
   std::size_t got = take_buffered(dest);
-  std::uint64_t last_byte = start;
   while (got < dest.size()) {
-    // The interval between bytes counts once the first byte has come.
-    std::uint64_t deadline = total_deadline;
-    if (got > 0) deadline = std::min(deadline, last_byte + timeouts_.read_interval_ms);
+    const std::uint64_t deadline = deadlines.next(got > 0);
     // Nothing was left over by the last read, so nothing can be there before
     // the line brings it: wait for it rather than try a read that would fail.
     // At a deadline that has passed, one read still takes what is there.
@@ -150,7 +146,7 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
       input_end_ = static_cast<std::size_t>(moved);
       more_waiting_ = input_end_ == input_.size();
       got += take_buffered(dest.subspan(got));
-      if (got < dest.size()) last_byte = monotonic_ms();
+      if (got < dest.size()) deadlines.byte_came(monotonic_ms());
       continue;
     }
     // A hang-up (the other end of a pseudo-terminal went away) reads as 0
@@ -170,39 +166,11 @@ std::int32_t PosixSerialPort::read(std::span<std::uint8_t> dest) {
   return static_cast<std::int32_t>(got);
 }
 
-std::int32_t PosixSerialPort::write(std::span<const std::uint8_t> src) {
-  if (gathered_size_ + src.size() > gathered_.size()) {
-    if (!sent_all()) return -1;
-    // A block longer than a run goes out as it is.
-    if (src.size() > gathered_.size()) return write_now(src);
-  }
-  std::copy(src.begin(), src.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(gathered_size_));
-  gathered_size_ += src.size();
-  return static_cast<std::int32_t>(src.size());
-}
-
-std::int32_t PosixSerialPort::send_pending() {
-  if (gathered_size_ == 0) return 0;
-  const std::size_t count = gathered_size_;
-  gathered_size_ = 0;
-  const std::int32_t moved = write_now({gathered_.data(), count});
-  if (moved < 0) return -1;
-  return static_cast<std::int32_t>(count - static_cast<std::size_t>(moved));
-}
-
-bool PosixSerialPort::sent_all() {
-  const std::int32_t left = send_pending();
-  if (left > 0) error_ = ETIMEDOUT;
-  return left == 0;
-}
-
-std::int32_t PosixSerialPort::write_now(std::span<const std::uint8_t> src) {
-  const std::uint64_t deadline = monotonic_ms() +
-                                 std::uint64_t{timeouts_.write_per_byte_ms} * src.size() +
-                                 timeouts_.write_constant_ms;
+std::int32_t PosixSerialPort::write_direct(std::span<const std::uint8_t> bytes) {
+  const std::uint64_t deadline = write_deadline(monotonic_ms(), timeouts_, bytes.size());
   std::size_t sent = 0;
-  while (sent < src.size()) {
-    const ssize_t moved = ::write(fd_, src.data() + sent, src.size() - sent);
+  while (sent < bytes.size()) {
+    const ssize_t moved = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
     if (moved > 0) {
       sent += static_cast<std::size_t>(moved);
       continue;
@@ -219,7 +187,7 @@ std::int32_t PosixSerialPort::write_now(std::span<const std::uint8_t> src) {
     }
     if (ready == 0) break;
   }
-  return static_cast<std::int32_t>(sent);
+  return static_cast<std::int32_t>(bytes.size() - sent);
 }
 
 bool PosixSerialPort::close() {

@@ -1,17 +1,19 @@
 // A serial port of a POSIX system: a tty opened for exclusive use, with the
 // Windows time-out model built on poll(). A write run is gathered and goes
-// to the system in one write(); a read takes everything that has arrived in
-// one read(), and waits in poll() first when nothing can be there yet.
+// to the system in one write() (gathering_port.h); a read takes everything
+// that has arrived in one read(), and waits in poll() first when nothing can
+// be there yet.
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
-#include "serial_port.h"
+#include "link/backends/gathering_port.h"
 
 namespace tq::posix {
 
-class PosixSerialPort final : public SerialPort {
+class PosixSerialPort final : public GatheringPort {
  public:
   PosixSerialPort() = default;
   PosixSerialPort(const PosixSerialPort&) = delete;
@@ -31,8 +33,6 @@ class PosixSerialPort final : public SerialPort {
   bool apply_settings(const LineSettings& settings) override;
   void purge() override;
   std::int32_t read(std::span<std::uint8_t> dest) override;
-  std::int32_t write(std::span<const std::uint8_t> src) override;
-  std::int32_t send_pending() override;
   bool close() override;
   int system_error() const override { return error_; }
 
@@ -40,19 +40,13 @@ class PosixSerialPort final : public SerialPort {
   // Keeps errno as the reason of the call that failed; a failure the system
   // gave no code for (a setting that did not stick) is EIO.
   void keep_error();
-  // One transfer of src under the write time-outs: the bytes that went, or
-  // -1 when the system refused them.
-  std::int32_t write_now(std::span<const std::uint8_t> src);
-  // send_pending() for a call that cannot report part of a run: true when
-  // everything went, else false with the reason kept (ETIMEDOUT when the
-  // line did not take it in time).
-  bool sent_all();
+  // write() until every byte went or the write time-outs ran out, waiting
+  // in poll() while the line takes no more.
+  std::int32_t write_direct(std::span<const std::uint8_t> bytes) override;
+  void keep_timed_out() override { error_ = ETIMEDOUT; }
   // Moves what the input buffer holds into dest: the count.
   std::size_t take_buffered(std::span<std::uint8_t> dest);
 
-  // Room for the longest write run: a frame of 256 bytes, each a doubled DLE,
-  // with STX and DLE ETX.
-  static constexpr std::size_t kGatherSize = 1024;
   // One read takes up to this much of what has arrived.
   static constexpr std::size_t kInputChunk = 512;
 
@@ -60,8 +54,6 @@ class PosixSerialPort final : public SerialPort {
   // A UART's output queue is drained before a purge; a pseudo-terminal has
   // none.
   bool has_transmitter_ = true;
-  std::array<std::uint8_t, kGatherSize> gathered_{};
-  std::size_t gathered_size_ = 0;
   std::array<std::uint8_t, kInputChunk> input_{};
   std::size_t input_at_ = 0;
   std::size_t input_end_ = 0;

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os_services.h"
-#include "posix_serial_port.h"
-#include "posix_wait.h"
+#include "link/backends/os_services.h"
+#include "link/backends/posix/posix_serial_port.h"
+#include "link/backends/posix/posix_wait.h"
 
 namespace tq::os {
 

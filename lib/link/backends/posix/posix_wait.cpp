@@ -1,19 +1,13 @@
-#include "posix_wait.h"
+#include "link/backends/posix/posix_wait.h"
 
 #include <poll.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 
+#include "link/backends/deadline.h"
+
 namespace tq::posix {
-namespace {
-
-// Never more than this per poll(), so that a far deadline cannot overflow
-// its int of milliseconds.
-constexpr std::uint64_t kLongestWaitMs = 60000;
-
-}  // namespace
 
 std::uint64_t monotonic_ms() {
   timespec now{};
@@ -24,10 +18,10 @@ std::uint64_t monotonic_ms() {
 
 int wait_ready(int fd, short events, std::uint64_t deadline) {
   for (;;) {
-    const std::uint64_t now = monotonic_ms();
-    if (now >= deadline) return 0;
+    const std::uint64_t wait_ms = next_wait_ms(deadline, monotonic_ms());
+    if (wait_ms == 0) return 0;
     pollfd watch{fd, events, 0};
-    const int ready = poll(&watch, 1, static_cast<int>(std::min(deadline - now, kLongestWaitMs)));
+    const int ready = poll(&watch, 1, static_cast<int>(wait_ms));
     if (ready < 0 && errno == EINTR) continue;
     if (ready != 0) return ready > 0 ? 1 : -1;
   }

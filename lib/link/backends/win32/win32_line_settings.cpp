@@ -1,4 +1,4 @@
-#include "win32_line_settings.h"
+#include "link/backends/win32/win32_line_settings.h"
 
 namespace tq::win32 {
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "serial_port.h"
-#include "win32_api.h"
+#include "link/backends/win32/win32_api.h"
+#include "link/serial_port.h"
 
 namespace tq::win32 {
 

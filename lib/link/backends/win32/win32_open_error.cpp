@@ -1,4 +1,4 @@
-#include "win32_open_error.h"
+#include "link/backends/win32/win32_open_error.h"
 
 namespace tq::win32 {
 

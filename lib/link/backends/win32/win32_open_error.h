@@ -2,8 +2,8 @@
 // by another opening, or it cannot be opened at all.
 #pragma once
 
-#include "serial_port.h"
-#include "win32_api.h"
+#include "link/backends/win32/win32_api.h"
+#include "link/serial_port.h"
 
 namespace tq::win32 {
 

@@ -1,12 +1,11 @@
-#include "win32_serial_port.h"
+#include "link/backends/win32/win32_serial_port.h"
 
 #include <winioctl.h>
 
-#include <algorithm>
 #include <cctype>
 
-#include "win32_line_settings.h"
-#include "win32_open_error.h"
+#include "link/backends/win32/win32_line_settings.h"
+#include "link/backends/win32/win32_open_error.h"
 
 namespace tq::win32 {
 namespace {
@@ -174,41 +173,14 @@ std::int32_t Win32SerialPort::read(std::span<std::uint8_t> dest) {
   return static_cast<std::int32_t>(moved);
 }
 
-std::int32_t Win32SerialPort::write(std::span<const std::uint8_t> src) {
-  if (gathered_size_ + src.size() > gathered_.size()) {
-    if (!sent_all()) return -1;
-    // A block longer than a run goes out as it is.
-    if (src.size() > gathered_.size()) {
-      DWORD moved = 0;
-      if (!WriteFile(handle_, src.data(), static_cast<DWORD>(src.size()), &moved, nullptr)) {
-        fail();
-        return -1;
-      }
-      return static_cast<std::int32_t>(moved);
-    }
-  }
-  std::copy(src.begin(), src.end(), gathered_.begin() + static_cast<std::ptrdiff_t>(gathered_size_));
-  gathered_size_ += src.size();
-  return static_cast<std::int32_t>(src.size());
-}
-
-std::int32_t Win32SerialPort::send_pending() {
-  if (gathered_size_ == 0) return 0;
-  const DWORD count = static_cast<DWORD>(gathered_size_);
-  gathered_size_ = 0;
-  // One WriteFile under the write time-outs, per byte and constant.
+std::int32_t Win32SerialPort::write_direct(std::span<const std::uint8_t> bytes) {
+  const DWORD count = static_cast<DWORD>(bytes.size());
   DWORD moved = 0;
-  if (!WriteFile(handle_, gathered_.data(), count, &moved, nullptr)) {
+  if (!WriteFile(handle_, bytes.data(), count, &moved, nullptr)) {
     fail();
     return -1;
   }
   return static_cast<std::int32_t>(count - moved);
-}
-
-bool Win32SerialPort::sent_all() {
-  const std::int32_t left = send_pending();
-  if (left > 0) last_error_ = ERROR_TIMEOUT;
-  return left == 0;
 }
 
 Win32SerialPort::~Win32SerialPort() {

@@ -1,20 +1,19 @@
 // A serial port of Windows: a COM port opened for exclusive use, with
 // blocking (not overlapped) transfers under COMMTIMEOUTS, which are the
 // link's own time-out model. A write run is gathered and goes to the system
-// in one WriteFile.
+// in one WriteFile (gathering_port.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 
-#include "serial_port.h"
-#include "win32_api.h"
+#include "link/backends/gathering_port.h"
+#include "link/backends/win32/win32_api.h"
 
 namespace tq::win32 {
 
-class Win32SerialPort final : public SerialPort {
+class Win32SerialPort final : public GatheringPort {
  public:
   Win32SerialPort() = default;
   Win32SerialPort(const Win32SerialPort&) = delete;
@@ -39,8 +38,6 @@ class Win32SerialPort final : public SerialPort {
   bool apply_settings(const LineSettings& settings) override;
   void purge() override;
   std::int32_t read(std::span<std::uint8_t> dest) override;
-  std::int32_t write(std::span<const std::uint8_t> src) override;
-  std::int32_t send_pending() override;
   bool close() override;
 
   // The GetLastError() of the last call that failed on this port.
@@ -48,13 +45,9 @@ class Win32SerialPort final : public SerialPort {
 
  private:
   bool fail();
-  // send_pending() for a call that cannot report part of a run: true when
-  // everything went, else false with the reason kept.
-  bool sent_all();
-
-  // Room for the longest write run: a frame of 256 bytes, each a doubled DLE,
-  // with STX and DLE ETX.
-  static constexpr std::size_t kGatherSize = 1024;
+  // One WriteFile under the write time-outs, per byte and constant.
+  std::int32_t write_direct(std::span<const std::uint8_t> bytes) override;
+  void keep_timed_out() override { last_error_ = ERROR_TIMEOUT; }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::string device_;
@@ -62,8 +55,6 @@ class Win32SerialPort final : public SerialPort {
   // The settings applied and judged since opening. The port is ours alone,
   // so they are the ones in force.
   std::optional<LineSettings> in_force_;
-  std::array<std::uint8_t, kGatherSize> gathered_{};
-  std::size_t gathered_size_ = 0;
 };
 
 }  // namespace tq::win32

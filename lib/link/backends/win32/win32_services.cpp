@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <string>
 
-#include "os_services.h"
-#include "win32_api.h"
-#include "win32_serial_port.h"
+#include "link/backends/os_services.h"
+#include "link/backends/win32/win32_api.h"
+#include "link/backends/win32/win32_serial_port.h"
 
 namespace tq::os {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
-#include "net_error.h"
-#include "posix/posix_wait.h"
-#include "socket_system.h"
-#include "tcp_stream.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/socket/socket_system.h"
+#include "link/backends/net/socket/tcp_stream.h"
+#include "link/backends/posix/posix_wait.h"
 
 namespace tq::net {
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "net_stream.h"
+#include "link/backends/net/net_stream.h"
 
 namespace tq::net::sockets {
 

@@ -2,7 +2,7 @@
 // wait, GetTickCount64 for the deadlines. Winsock keeps its errors where
 // GetLastError() finds them (WSAGetLastError() reads the same value), and
 // the network port's own reasons go there too, as Winsock and Win32 codes.
-#include "socket_system.h"
+#include "link/backends/net/socket/socket_system.h"
 // After socket_system.h, which brings in Winsock 2 before windows.h.
 #include <mstcpip.h>
 #include <windows.h>
@@ -11,8 +11,9 @@
 #include <atomic>
 #include <climits>
 
-#include "net_error.h"
-#include "tcp_stream.h"
+#include "link/backends/deadline.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/socket/tcp_stream.h"
 
 namespace tq::net {
 
@@ -56,9 +57,6 @@ void set_last_error(int code) {
 
 namespace {
 
-// Never more than this per select(), so that a far deadline cannot overflow
-// its time value.
-constexpr std::uint64_t kLongestWaitMs = 60000;
 // Sockets are told to acknowledge every segment at once (see connect_one).
 constexpr DWORD kAcknowledgeEverySegment = 1;
 
@@ -122,9 +120,8 @@ int no_address_error() {
 int wait_until(Handle handle, Direction direction, std::uint64_t deadline) {
   const SOCKET socket = socket_of(handle);
   for (;;) {
-    const std::uint64_t now = GetTickCount64();
-    if (now >= deadline) return 0;
-    const std::uint64_t wait_ms = std::min(deadline - now, kLongestWaitMs);
+    const std::uint64_t wait_ms = next_wait_ms(deadline, GetTickCount64());
+    if (wait_ms == 0) return 0;
     fd_set watch;
     fd_set failed;
     FD_ZERO(&watch);

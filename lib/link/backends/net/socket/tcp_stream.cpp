@@ -1,12 +1,12 @@
 // TcpStream's course on every system: resolving, connecting to each
 // address in turn, waiting, and closing the way the server sees it close.
 // The system's own calls come from socket_system.h.
-#include "tcp_stream.h"
+#include "link/backends/net/socket/tcp_stream.h"
 
 #include <cstring>
 
-#include "net_error.h"
-#include "socket_system.h"
+#include "link/backends/net/net_error.h"
+#include "link/backends/net/socket/socket_system.h"
 
 namespace tq::net {
 namespace {

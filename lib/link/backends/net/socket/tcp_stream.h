@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "net_stream.h"
+#include "link/backends/net/net_stream.h"
 
 namespace tq::net {
 

@@ -1,8 +1,8 @@
-#include "com_port_option.h"
+#include "link/backends/net/telnet/com_port_option.h"
 
 #include <array>
 
-#include "telnet_codec.h"
+#include "link/backends/net/telnet/telnet_codec.h"
 
 namespace tq::net::rfc2217 {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 namespace tq::net::rfc2217 {
 

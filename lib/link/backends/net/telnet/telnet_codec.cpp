@@ -1,4 +1,4 @@
-#include "telnet_codec.h"
+#include "link/backends/net/telnet/telnet_codec.h"
 
 namespace tq::net::telnet {
 

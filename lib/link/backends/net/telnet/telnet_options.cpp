@@ -1,6 +1,6 @@
-#include "telnet_options.h"
+#include "link/backends/net/telnet/telnet_options.h"
 
-#include "telnet_codec.h"
+#include "link/backends/net/telnet/telnet_codec.h"
 
 namespace tq::net::telnet {
 namespace {
