@@ -80,7 +80,9 @@ class SerialPort {
   virtual int system_error() const { return 0; }
 };
 
-enum class OpenError : std::uint8_t { none, in_use, failed };
+// Why an opening failed: the device is held, the name is a URL of a scheme
+// no transport serves, or anything else (the system's reason says what).
+enum class OpenError : std::uint8_t { none, in_use, unknown_scheme, failed };
 
 // The operating system as the link sees it: ports by name, and time.
 class Platform {
@@ -98,6 +100,9 @@ class Platform {
   virtual std::unique_ptr<SerialPort> open_port(const std::string& name,
                                                 std::span<const SerialPort* const> open,
                                                 OpenError& error) = 0;
+  // The schemes a port name may start with ("rfc2217:// and socket://"), for
+  // the words of an OpenError::unknown_scheme.
+  virtual std::string known_schemes() { return {}; }
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual std::uint32_t now_ms() = 0;

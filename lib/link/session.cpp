@@ -25,7 +25,13 @@ Session::Session(std::int32_t dev, std::shared_ptr<Device> device)
 
 Session::~Session() {
   const int failure = watched_.failure();
-  if (failure != 0) platform().set_system_error(failure);
+  // Left where the system keeps it for the caller, whatever the call did
+  // after the failure (a trace line is a write of its own).
+  if (failure != 0) {
+    platform().set_system_error(failure);
+  } else if (blamed_ != 0) {
+    platform().set_system_error(blamed_);
+  }
   keep_system_reason(blamed_ != 0 ? blamed_ : failure);
 }
 

@@ -70,7 +70,7 @@ class Session {
 
   // The system's reason for a failure before any port of this export
   // existed (the opening, a port held already): kept for the calling thread
-  // as the session ends. errno is left as the caller of this set it.
+  // as the session ends, and put back where the system keeps it.
   void blame_system(int code) { blamed_ = code; }
 
  private:

@@ -126,6 +126,12 @@ std::int32_t open_reserved(const Reservation& reservation, const LinkProfile& pr
   if (port == nullptr) {
     table.release(reservation.dev, reservation.device);
     const std::int32_t result = error == OpenError::in_use ? TQ_ERR_IN_USE : TQ_ERR_OPEN;
+    if (error == OpenError::unknown_scheme) {
+      const std::string schemes = platform().known_schemes();
+      trace_note(session, "!!", "%s: the scheme %.*s:// is not known; the library knows %s",
+                 device.name.c_str(), static_cast<int>(device.name.find("://")),
+                 device.name.c_str(), schemes.c_str());
+    }
     trace_note(session, "!!", "%s could not be opened (%d)", device.name.c_str(), result);
     return result;
   }

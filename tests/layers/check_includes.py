@@ -8,7 +8,8 @@ leads can be read from its text. The allowed arrows are the layers of
 docs/developing.md:
 
     export families (bulk, card, cpucard, device)  ->  opening  ->  link
-    link (session, frames)  ->  link/backends  (the ports behind SerialPort)
+    link (session, frames)  ->  link/backends  (the ports behind SerialPort,
+                                                which see only that interface)
 
 and a program beside the library (tools, sim, pcsc) reaches it only through
 the public headers, apart from the two exceptions named below.
@@ -26,7 +27,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # headers. A family never includes another family.
 LIBRARY = {
     "link": {"link"},
-    "link/backends": {"link", "link/backends"},
+    "link/backends": {"link/backends"},
     "opening": {"link"},
     "bulk": {"link", "codec"},
     "card": {"link", "opening", "codec"},
@@ -34,6 +35,9 @@ LIBRARY = {
     "device": {"link", "codec"},
     "codec": set(),
 }
+
+# The backends see the link only through the port interface they implement.
+INTERFACE = {"link/serial_port.h", "link/forwarding_port.h"}
 
 # Library files a program beside the library may include: the status list
 # (tqtool names the codes as the header does), and the hex codec that the
@@ -70,6 +74,8 @@ def main(root: Path) -> int:
                         problems.append(f"{where}: no such file below lib/")
                         continue
                     mine, theirs = part_of_library(here), part_of_library(included)
+                    if mine == "link/backends" and included in INTERFACE:
+                        continue
                     if theirs != mine and theirs not in LIBRARY[mine]:
                         problems.append(f"{where}: {mine} may not include {theirs}")
                 elif (base / included).exists():

@@ -117,6 +117,7 @@ TEST_F(OpeningTest, PortFailuresGiveTheirCodesAndLeaveThePortClosed) {
   const Case cases[] = {
       {"in use", OpenError::in_use, false, false, TQ_ERR_IN_USE},
       {"open failed", OpenError::failed, false, false, TQ_ERR_OPEN},
+      {"unknown scheme", OpenError::unknown_scheme, false, false, TQ_ERR_OPEN},
       {"settings unreadable", OpenError::none, true, false, TQ_ERR_GET_SETTINGS},
       {"settings refused", OpenError::none, false, true, TQ_ERR_SET_SETTINGS},
   };

@@ -10,6 +10,7 @@
 #include "link/frame/line_trace.h"
 #include "link/session.h"
 #include "net/system_errors.h"
+#include "support/environment.h"
 #include "tqreader.h"
 #include "tqreader_ext.h"
 
@@ -108,20 +109,28 @@ TEST_F(UnknownSchemeTest, IsRefusedWithTheOpenFailureAndAReason) {
   EXPECT_EQ(testing::system_error(), testing::kMalformedAddress);
 }
 
-TEST_F(UnknownSchemeTest, TheTraceListsTheSchemesThereAre) {
-  set_trace(true);
-  ::testing::internal::CaptureStderr();
+TEST_F(UnknownSchemeTest, TheTransportTableRefusesItByItsOwnReason) {
   OpenError error = OpenError::none;
   EXPECT_EQ(open_by_name("rfc2271://x:1", {}, error), nullptr);
+  EXPECT_EQ(error, OpenError::unknown_scheme);
+  EXPECT_EQ(testing::system_error(), testing::kUnknownScheme);
+}
+
+TEST_F(UnknownSchemeTest, TheTraceListsTheSchemesThereAre) {
+  testing::set_environment("TQ_TRACE", "1");  // read at every opening
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(tqx_open("rfc2271://x:1", 9600), TQ_ERR_OPEN);
   // Read before the capture ends: reading it back is file I/O of its own.
   const int reason = testing::system_error();
+  testing::clear_environment("TQ_TRACE");
   const std::string trace = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(error, OpenError::failed);
   EXPECT_EQ(reason, testing::kUnknownScheme);
-  EXPECT_NE(trace.find("rfc2271://x:1: the scheme rfc2271:// is not known; the library knows "
-                       "rfc2217:// and socket://"),
-            std::string::npos)
-      << trace;
+  const std::size_t words =
+      trace.find("rfc2271://x:1: the scheme rfc2271:// is not known; the library knows "
+                 "rfc2217:// and socket://");
+  EXPECT_NE(words, std::string::npos) << trace;
+  // Before the opening's own line, which has no words for the reason.
+  EXPECT_LT(words, trace.find("rfc2271://x:1 could not be opened (-32)")) << trace;
 }
 
 }  // namespace

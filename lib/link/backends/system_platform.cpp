@@ -16,6 +16,7 @@ class SystemPlatform final : public Platform {
                                         OpenError& error) override {
     return open_by_name(name, open, error);
   }
+  std::string known_schemes() override { return tq::known_schemes(); }
 
   std::uint32_t now_ms() override { return os::now_ms(); }
   void sleep_ms(std::uint32_t ms) override { os::sleep_ms(ms); }

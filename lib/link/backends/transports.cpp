@@ -6,7 +6,6 @@
 #include "link/backends/net/net_error.h"
 #include "link/backends/net/net_ports.h"
 #include "link/backends/os_services.h"
-#include "link/frame/line_trace.h"
 
 namespace tq {
 namespace {
@@ -27,16 +26,10 @@ bool same_without_case(std::string_view text, std::string_view lower) {
   return true;
 }
 
-std::unique_ptr<SerialPort> refuse_unknown_scheme(const std::string& name, OpenError& error) {
-  error = OpenError::failed;
-  if (trace_on()) {
-    // Before the opening's own line, which has no words for the reason.
-    Session session;
-    const std::string schemes = known_schemes();
-    trace_note(session, "!!", "%s: the scheme %.*s:// is not known; the library knows %s",
-               name.c_str(), static_cast<int>(name.find(kSeparator)), name.c_str(),
-               schemes.c_str());
-  }
+// Refused before anything is opened under that name: a mistyped scheme
+// must not fall through to a local device of that name.
+std::unique_ptr<SerialPort> refuse_unknown_scheme(OpenError& error) {
+  error = OpenError::unknown_scheme;
   net::set_failure(net::Failure::unknown_scheme);
   return nullptr;
 }
@@ -70,7 +63,7 @@ std::unique_ptr<SerialPort> open_by_name(const std::string& name,
                                          OpenError& error) {
   if (!is_url(name)) return os::open_serial(name, open, error);
   const Scheme* scheme = scheme_of(name);
-  if (scheme == nullptr) return refuse_unknown_scheme(name, error);
+  if (scheme == nullptr) return refuse_unknown_scheme(error);
   const std::string_view address =
       std::string_view(name).substr(name.find(kSeparator) + kSeparator.size());
   return scheme->open(address, scheme->control, open, error);
