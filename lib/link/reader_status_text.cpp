@@ -1,11 +1,10 @@
 // tqx_status_text: the meaning of any status after a given call, from the
 // library's status list and the reader's status list of tqreader_ext.h.
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "link/call_kind.h"
+#include "link/caller_text.h"
 #include "link/status.h"
 #include "link/status_list.h"
 #include "tqreader.h"
@@ -104,9 +103,7 @@ TQ_API int16_t TQ_CALL tqx_status_text(int32_t status, const char* call, char* t
                                        uint16_t size) {
   if (text == nullptr || size < TQX_STATUS_TEXT_SIZE) return TQ_ERR_PARAM;
   const Meaning meaning = status_text(status, call);
-  const std::size_t length = std::min<std::size_t>(meaning.text.size(), TQX_STATUS_TEXT_SIZE - 1);
-  std::memcpy(text, meaning.text.data(), length);
-  text[length] = '\0';
+  write_caller_text(meaning.text, text, TQX_STATUS_TEXT_SIZE);
   return meaning.after_call ? TQ_OK : 1;
 }
 

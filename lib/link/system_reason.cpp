@@ -1,9 +1,8 @@
 #include "link/system_reason.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "link/caller_text.h"
 #include "link/serial_port.h"
 #include "tqreader_ext.h"
 
@@ -49,11 +48,8 @@ TQ_API int32_t TQ_CALL tqx_last_error_code(void) {
 TQ_API int16_t TQ_CALL tqx_last_error_text(char* text, uint16_t size) {
   if (text == nullptr || size < TQX_ERROR_TEXT_SIZE) return TQ_ERR_PARAM;
   const int code = kept_system_reason();
-  const std::string words = code != 0 ? platform().system_error_text(code) : std::string();
-  // The documented room is always enough: a longer text is cut.
-  const std::size_t length = std::min<std::size_t>(words.size(), TQX_ERROR_TEXT_SIZE - 1);
-  std::memcpy(text, words.data(), length);
-  text[length] = '\0';
+  write_caller_text(code != 0 ? platform().system_error_text(code) : std::string(), text,
+                    TQX_ERROR_TEXT_SIZE);
   return TQ_OK;
 }
 

@@ -66,6 +66,10 @@ CallResult request_card(std::int32_t dev, std::uint16_t& type) {
 CallResult find_card(std::int32_t dev, CardIdentity& card) {
   CardIdentity found;
   if (CallResult result = request_card(dev, found.type); !result.ok()) return result;
+  return select_card(dev, found, card);
+}
+
+CallResult select_card(std::int32_t dev, CardIdentity found, CardIdentity& card) {
   std::uint32_t serial = 0;
   if (const int status = tq_anticoll(dev, 0, &serial); status != TQ_OK) {
     return {status, "tq_anticoll"};

@@ -60,6 +60,11 @@ CallResult request_card(std::int32_t dev, std::uint16_t& type);
 // selection at one or two cascade levels; on success `card` says what was found.
 CallResult find_card(std::int32_t dev, CardIdentity& card);
 
+// The anticollision and selection of find_card, after a request that found
+// a card of `requested.type`; on success `card` is `requested` with the
+// serial number, its bytes and the selection's answer.
+CallResult select_card(std::int32_t dev, CardIdentity requested, CardIdentity& card);
+
 // Loads the key into the reader's slot for the sector and authenticates.
 CallResult authenticate(std::int32_t dev, int sector, const KeyChoice& choice);
 
